@@ -1,0 +1,114 @@
+// Parsing and writing of the in-memory configuration file.
+#include "config/config_file.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "config/vocabulary.h"
+#include "text/text_util.h"
+
+namespace {
+
+const std::string kSectionKey = toUpper(kSection);
+const std::string kEndSectionKey = toUpper(kEndSection);
+const std::string kIdentifierKey = toUpper(kIdentifier);
+
+// The form in which a line is tested for a keyword: blanks, then any run of "#", stripped from
+// both ends, and upper-cased. Stripping "#" lets a section the tool commented out read back as
+// one block; a blank between "#" and the keyword still hides it.
+std::string keywordForm(const std::string& line) {
+  return toUpper(trim(trim(line, kWhitespace), "#"));
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
+// when the line does not hold exactly two double quotes.
+bool quotedValue(const std::string& line, std::string& value) {
+  std::vector<std::string> pieces;
+  split(line, pieces, '"');
+  if (pieces.size() != 3) {
+    return false;
+  }
+  value = toUpper(trim(pieces[1], kWhitespace));
+  return true;
+}
+
+bool contains(const std::string& line, const char* mark) {
+  return line.find(mark) != std::string::npos;
+}
+
+}  // namespace
+
+void ConfigSection::clear() {
+  name.clear();
+  identifier.clear();
+  lines.clear();
+  commentedOut = false;
+  added = false;
+}
+
+// A block is open from the start of the input, and each Section line closes the open block and
+// opens a new one. An EndSection line is the last line of the open block, whatever it is, and
+// opens a block for the lines that follow. So the lines between sections form blocks of their
+// own, and a Section line at the very start, or right after an EndSection line, leaves an empty
+// block before it. The block open at the end of the input is kept even when it has no lines.
+ConfigFile::ConfigFile(std::istream& in) {
+  ConfigSection pending;
+  std::string line;
+  // Every read is handled, the empty one at the end of the input included, so an input ending in
+  // a line break yields one more, empty, line than it holds.
+  while (in.good()) {
+    std::getline(in, line);
+    if (in.bad() || (in.fail() && !in.eof())) {
+      break;  // A read error, not the end of the input: the caller reports it.
+    }
+    const std::string key = keywordForm(line);
+    if (startsWith(key, kEndSectionKey)) {
+      pending.lines.push_back(line);
+      sections.push_back(std::move(pending));
+      pending.clear();
+    } else if (startsWith(key, kSectionKey)) {
+      sections.push_back(std::move(pending));
+      pending.clear();
+      quotedValue(line, pending.name);
+      pending.lines.push_back(line);
+    } else if (startsWith(key, kIdentifierKey)) {
+      quotedValue(line, pending.identifier);
+      pending.lines.push_back(line);
+    } else {
+      if (contains(line, kSectionCommentedMark)) {
+        pending.commentedOut = true;
+      } else if (contains(line, kSectionAddedMark)) {
+        pending.added = true;
+      }
+      pending.lines.push_back(line);
+    }
+  }
+  sections.push_back(std::move(pending));
+}
+
+bool ConfigFile::write(std::ostream& out) const {
+  // One flush at the end: the stream's buffer carries the lines, and the bytes are the same.
+  for (const ConfigSection& section : sections) {
+    for (const std::string& line : section.lines) {
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      out.put('\n');
+    }
+  }
+  out.flush();
+  return !out.fail();
+}
+
+int ConfigFile::create(const std::string& path) {
+  addDriver();
+  std::ofstream out(path);
+  if (out.fail()) {
+    return 1;
+  }
+  write(out);
+  return 0;
+}

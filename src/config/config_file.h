@@ -1,0 +1,55 @@
+// An X configuration file held in memory as an ordered list of blocks of lines.
+#ifndef KWELP_XCONFIG_CONFIG_CONFIG_FILE_H_
+#define KWELP_XCONFIG_CONFIG_CONFIG_FILE_H_
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// One block of lines: a section from its Section line to its EndSection line, a run of lines
+// outside sections, or an empty block.
+struct ConfigSection {
+  // Quoted value of the Section line, trimmed and upper-cased; empty for blocks outside sections.
+  std::string name;
+  // Quoted value of the last well-formed Identifier line, trimmed and upper-cased.
+  std::string identifier;
+  // The lines exactly as read, without their line breaks (a carriage return stays).
+  std::vector<std::string> lines;
+  // Set by parsing only: an ordinary line of the block holds the section-commented mark.
+  bool commentedOut = false;
+  // Set by parsing only: an ordinary line holds the section-added mark but not the commented one.
+  bool added = false;
+
+  void clear();
+};
+
+class ConfigFile {
+ public:
+  // A file without blocks: what the create mode starts from.
+  ConfigFile() = default;
+
+  // Reads `in` to its end and splits it into blocks; any bytes are accepted. A stream that fails
+  // before its end stops the read with the lines read so far; the caller checks the stream.
+  explicit ConfigFile(std::istream& in);
+
+  // Writes every line of every block, each followed by "\n". Returns false when the stream
+  // reports a failure after the final flush.
+  bool write(std::ostream& out) const;
+
+  // The add edit: retires the competing driver's InputDevice sections and the layout lines that
+  // named them, appends the tool's driver section and refers to it from the server layout.
+  // Returns false when a live section already uses the tool's driver; the document may still have
+  // been changed, so the caller writes nothing.
+  bool addDriver();
+
+  // The remove edit: takes every marked change of the add edit back out.
+  void removeMarked();
+
+  // Applies the add edit and writes the result to `path`. Returns 0 when the file was written,
+  // 1 when it could not be.
+  int create(const std::string& path);
+
+  std::vector<ConfigSection> sections;
+};
+
+#endif  // KWELP_XCONFIG_CONFIG_CONFIG_FILE_H_

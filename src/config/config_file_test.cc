@@ -1,0 +1,143 @@
+// Tests of parsing and writing the configuration file.
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "config/vocabulary.h"
+
+namespace {
+
+ConfigFile parse(const std::string& text) {
+  std::istringstream in(text);
+  return ConfigFile(in);
+}
+
+std::string write(const ConfigFile& config) {
+  std::ostringstream out;
+  EXPECT_TRUE(config.write(out));
+  return out.str();
+}
+
+// One block as a short string: flags, name, identifier and number of lines, such as
+// "A:INPUTDEVICE/KWELP:7" for an added block, "C:..." for a commented-out one.
+std::string describe(const ConfigFile& config) {
+  std::string text;
+  for (const ConfigSection& section : config.sections) {
+    if (!text.empty()) text += " ";
+    if (section.added) text += "A";
+    if (section.commentedOut) text += "C";
+    if (section.added || section.commentedOut) text += ":";
+    text += section.name + "/" + section.identifier + ":" + std::to_string(section.lines.size());
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
+  const char* const inputs[] = {
+      "",
+      "\n",
+      "A\nB\n",
+      "A\nB",
+      "Section \"Files\"\r\n\tFontPath \"x\"\r\nEndSection\r\n",
+      "# caf\xc3\xa9 \xff\x01\n\n\n",
+      std::string("nul\0byte\n", 9).c_str(),
+      "EndSection\nEndSection\nSection\nSection \"a\" \"b\"\n",
+  };
+  for (const char* input : inputs) {
+    EXPECT_EQ(write(parse(input)), std::string(input) + "\n") << '"' << input << '"';
+  }
+}
+
+TEST(ParseTest, StreamAtEndGivesOneEmptyBlock) {
+  std::istringstream in("");
+  in.get();  // Puts the stream at its end before the parse begins.
+  const ConfigFile config(in);
+  EXPECT_EQ(describe(config), "/:0");
+  EXPECT_EQ(write(config), "");
+}
+
+TEST(ParseTest, SplitsIntoBlocks) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* blocks;
+  } const cases[] = {
+      {"empty input", "", "/:1"},
+      {"lines outside sections", "# a\n\n", "/:3"},
+      {"section first", "Section \"Files\"\nEndSection\n", "/:0 FILES/:2 /:1"},
+      {"sections back to back",
+       "Section \"A\"\nEndSection\nSection \"B\"\nEndSection", "/:0 A/:2 /:0 B/:2 /:0"},
+      {"lines between sections", "Section \"A\"\nEndSection\n\n# c\nSection \"B\"\nEndSection\n",
+       "/:0 A/:2 /:2 B/:2 /:1"},
+      {"open at end of input", "Section \"A\"\n\tIdentifier \"x\"", "/:0 A/X:2"},
+      {"section closed by the next", "Section \"A\"\nSection \"B\"\nEndSection\n",
+       "/:0 A/:1 B/:2 /:1"},
+      {"stray EndSection ends a run block", "# c\nEndSection\n# d\n", "/:2 /:2"},
+      {"keywords any case, prefix, blanks", "  section \"a\"\nendsectionXYZ\nSections\n",
+       "/:0 A/:2 /:0 /:2"},  // "Sections" opens a block without a name
+      {"subsections are ordinary lines",
+       "Section \"Screen\"\nSubSection \"Display\"\nEndSubSection\nEndSection\n",
+       "/:0 SCREEN/:4 /:1"},
+      {"# right before a keyword is stripped", "#Section \"InputDevice\"\n##EndSection\n",
+       "/:0 INPUTDEVICE/:2 /:1"},
+      {"a blank after # hides the keyword",
+       "# Section \"Files\"\n#\tIdentifier \"T\"\n# EndSection\n", "/:4"},
+      {"carriage return ignored by keyword and value", "Section \"Files\"\r\nEndSection\r\n",
+       "/:0 FILES/:2 /:1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.name;
+  }
+}
+
+TEST(ParseTest, TakesNameAndIdentifierFromQuotedValues) {
+  struct Case {
+    const char* input;
+    const char* blocks;
+  } const cases[] = {
+      {"Section \"  Input Device \"", "/:0 INPUT DEVICE/:1"},
+      {"section \"inputdevice\"", "/:0 INPUTDEVICE/:1"},
+      {"Section InputDevice", "/:0 /:1"},                          // no quotes
+      {"Section \"InputDevice\" # \"comment\"", "/:0 /:1"},        // more than two quotes
+      {"Section \"x\"\nIdentifier \"first\"\nIdentifier \"second\"", "/:0 X/SECOND:3"},
+      {"Section \"x\"\nIdentifier \"kept\"\nIdentifier \"a\" \"b\"", "/:0 X/KEPT:3"},
+      {"Section \"x\"\nIdentifier none", "/:0 X/:2"},
+      {"Identifier \"outside\"", "/OUTSIDE:1"},
+      {"Section \"caf\xc3\xa9\"", "/:0 CAF\xc3\xa9/:1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.input;
+  }
+}
+
+TEST(ParseTest, SetsFlagsFromSectionMarks) {
+  struct Case {
+    const char* input;
+    const char* blocks;
+  } const cases[] = {
+      {"Section \"a\"\n#kwelp_SECTION_ADDED\nEndSection", "/:0 A:A/:3 /:0"},
+      {"Section \"a\"\n# KWELP_SECTION_ADDED\nEndSection", "/:0 A/:3 /:0"},  // case matters
+      {"Section \"a\"\nx kwelp_SECTION_COMMENTED_OUT y\nEndSection", "/:0 C:A/:3 /:0"},
+      {"Section \"a\"\n#kwelp_SECTION_ADDED kwelp_SECTION_COMMENTED_OUT\nEndSection",
+       "/:0 C:A/:3 /:0"},  // both marks on one line: commented out only
+      {"Section \"a\"\n#kwelp_SECTION_ADDED\n#kwelp_SECTION_COMMENTED_OUT\nEndSection",
+       "/:0 AC:A/:4 /:0"},  // on two lines: both flags
+      {"Section \"a\" #kwelp_SECTION_ADDED\nEndSection #kwelp_SECTION_ADDED", "/:0 A/:2 /:0"},
+      {"Section \"a\"\nIdentifier \"x\" #kwelp_SECTION_ADDED\nEndSection", "/:0 A/X:3 /:0"},
+      {"# kwelp_SECTION_ADDED\n", "A:/:2"},  // outside any section
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.input;
+  }
+}
+
+TEST(ParseTest, StopsAtAReadError) {
+  std::istringstream in("Section \"a\"\nEndSection\n");
+  in.setstate(std::ios::badbit);
+  const ConfigFile config(in);
+  EXPECT_EQ(describe(config), "/:0");
+}

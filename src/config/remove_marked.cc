@@ -1,0 +1,4 @@
+// The remove edit.
+#include "config/config_file.h"
+
+void ConfigFile::removeMarked() {}

@@ -1,0 +1,36 @@
+// The words of the X configuration file that the tool reads and writes, and its edit marks.
+#ifndef KWELP_XCONFIG_CONFIG_VOCABULARY_H_
+#define KWELP_XCONFIG_CONFIG_VOCABULARY_H_
+
+// Keywords, matched without regard to case.
+inline constexpr char kSection[] = "Section";
+inline constexpr char kEndSection[] = "EndSection";
+inline constexpr char kIdentifier[] = "Identifier";
+inline constexpr char kInputDevice[] = "InputDevice";
+inline constexpr char kDriver[] = "Driver";
+inline constexpr char kOption[] = "Option";
+inline constexpr char kServerLayout[] = "ServerLayout";
+
+// Fixed values written into the sections the tool adds.
+inline constexpr char kDevice[] = "Device";
+inline constexpr char kMouseDevice[] = "/dev/input/mice";
+inline constexpr char kSendCoreEvents[] = "SendCoreEvents";
+inline constexpr char kDefaultLayout[] = "Default Layout";
+
+// The driver the tool configures (its section's identifier and its module name are separate
+// constants that happen to agree) and the competing driver whose sections it retires.
+inline constexpr char kDriverIdentifier[] = "kwelp";
+inline constexpr char kDriverName[] = "kwelp";
+inline constexpr char kRetiredDriverName[] = "korrindal";
+
+// Edit marks: comments the add mode leaves behind so that the remove mode can find every change
+// again. They are matched with their case, anywhere in a line as read.
+inline constexpr char kLineAddedMark[] = "kwelp_LINE_ADDED";
+inline constexpr char kLineCommentedMark[] = "kwelp_LINE_COMMENTED_OUT";
+inline constexpr char kSectionCommentedMark[] = "kwelp_SECTION_COMMENTED_OUT";
+inline constexpr char kSectionAddedMark[] = "kwelp_SECTION_ADDED";
+
+// The comment character: put in front of the lines the tool comments out.
+inline constexpr char kCommentChar = '#';
+
+#endif  // KWELP_XCONFIG_CONFIG_VOCABULARY_H_

@@ -1,0 +1,79 @@
+// The tool's whole run: command line, input, edit, output, and what is reported.
+#include "run.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "config/config_file.h"
+
+namespace {
+
+// Each failure message is followed by the file name exactly as given on the command line.
+constexpr char kOpenInputFailed[] = "Failed to open xorg.conf file: ";
+constexpr char kOpenOutputFailed[] = "Failed to open new xorg.conf file: ";
+constexpr char kCreateFailed[] = "Failed to create xorg.conf file: ";
+
+void printHelp(const char* programName) {
+  std::cout << "Usage: " << programName << " [OPTION] <infile> <outfile>" << std::endl;
+  std::cout << "\tinfile:  The file to be processed. Default = " << kDefaultInputPath << std::endl;
+  std::cout << "\toutfile: The file where the results are stored. Default = " << kDefaultOutputPath
+            << std::endl;
+  std::cout << "\nOptions:" << std::endl;
+  std::cout << "\t-h: Show Help Options" << std::endl;
+  std::cout << "\t-r: Remove All Korrindal Specific Lines and Sections" << std::endl;
+  std::cout << "\t-c: Create xorg.conf file with Korrindal Section. note: <infile> is not needed"
+            << std::endl;
+}
+
+int fail(const char* message, const std::string& path) {
+  std::cerr << message << path << std::endl;
+  return 1;
+}
+
+// A read that fails before the end of the input (the name of a directory, an I/O error) leaves
+// the document incomplete, so it is treated like an input that cannot be opened.
+bool readFailed(const std::istream& in) { return in.bad() || (in.fail() && !in.eof()); }
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine commandLine = parseCommandLine(args);
+
+  if (commandLine.mode == Mode::kHelp) {
+    printHelp(argc > 0 ? argv[0] : "");
+    return 0;
+  }
+  if (commandLine.mode == Mode::kCreate) {
+    ConfigFile config;
+    if (config.create(commandLine.outputPath) != 0) {
+      return fail(kCreateFailed, commandLine.outputPath);
+    }
+    return 0;
+  }
+
+  std::ifstream input(commandLine.inputPath);
+  if (input.fail()) {
+    return fail(kOpenInputFailed, commandLine.inputPath);
+  }
+  ConfigFile config(input);
+  if (readFailed(input)) {
+    return fail(kOpenInputFailed, commandLine.inputPath);
+  }
+
+  if (commandLine.mode == Mode::kRemove) {
+    config.removeMarked();
+  } else if (!config.addDriver()) {
+    return 1;  // The file already configures the driver: nothing to write, and nothing to say.
+  }
+
+  std::ofstream output(commandLine.outputPath);
+  if (output.fail()) {
+    return fail(kOpenOutputFailed, commandLine.outputPath);
+  }
+  config.write(output);
+  return 0;
+}

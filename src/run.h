@@ -1,0 +1,9 @@
+// The tool's whole run: command line, input, edit, output, and what is reported.
+#ifndef KWELP_XCONFIG_RUN_H_
+#define KWELP_XCONFIG_RUN_H_
+
+// Runs the tool and returns its exit status: 0 on success and for the help text, 1 on any
+// failure. Failures are reported as one line on standard error.
+int run(int argc, char** argv);
+
+#endif  // KWELP_XCONFIG_RUN_H_

@@ -1,0 +1,128 @@
+// End-to-end tests: the built tool run in a scratch directory.
+#include <gtest/gtest.h>
+
+#include "testing/end_to_end.h"
+
+namespace {
+
+const char kHelpTail[] =
+    " [OPTION] <infile> <outfile>\n"
+    "\tinfile:  The file to be processed. Default = xorg.conf\n"
+    "\toutfile: The file where the results are stored. Default = xorg.conf.kwelp\n"
+    "\n"
+    "Options:\n"
+    "\t-h: Show Help Options\n"
+    "\t-r: Remove All Korrindal Specific Lines and Sections\n"
+    "\t-c: Create xorg.conf file with Korrindal Section. note: <infile> is not needed\n";
+
+const char kPlainConfig[] =
+    "Section \"Files\"\n"
+    "\tFontPath \"/usr/share/fonts\"\n"
+    "EndSection\n";
+
+}  // namespace
+
+TEST(RunTest, HelpNamesTheProgramAsInvokedAndTouchesNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, std::vector<std::string>{"-h", "in", "out"}}) {
+    ScopedTempDir dir;
+    const ToolResult result = runTool(dir.path(), args, "./some/kx");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("Usage: ./some/kx") + kHelpTail);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(dir.list().empty());
+  }
+}
+
+TEST(RunTest, DefaultsToXorgConfInTheCurrentDirectory) {
+  ScopedTempDir dir;
+  dir.writeFile("xorg.conf", kPlainConfig);
+  const ToolResult result = runTool(dir.path(), {});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(dir.exists("xorg.conf.kwelp"));
+  EXPECT_EQ(dir.readFile("xorg.conf"), kPlainConfig);
+}
+
+TEST(RunTest, ReportsAnInputThatCannotBeRead) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } const cases[] = {
+      {{}, "Failed to open xorg.conf file: xorg.conf\n"},
+      {{"missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
+      {{"-r", "missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
+      {{"-hh", "out"}, "Failed to open xorg.conf file: -hh\n"},
+      {{"--help", "out"}, "Failed to open xorg.conf file: --help\n"},
+      {{"adir", "out"}, "Failed to open xorg.conf file: adir\n"},  // a directory fails to read
+      {{"-r", "adir", "out"}, "Failed to open xorg.conf file: adir\n"},
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    std::filesystem::create_directory(dir.path() / "adir");
+    const ToolResult result = runTool(dir.path(), c.args);
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(dir.exists("out"));
+    EXPECT_FALSE(dir.exists("xorg.conf.kwelp"));
+  }
+}
+
+TEST(RunTest, MissingInputLeavesAnExistingOutputAlone) {
+  ScopedTempDir dir;
+  dir.writeFile("out", "keep me\n");
+  const ToolResult result = runTool(dir.path(), {"missing.conf", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.readFile("out"), "keep me\n");
+}
+
+TEST(RunTest, ReportsAnOutputThatCannotBeOpened) {
+  for (const char* mode : {"", "-r"}) {
+    ScopedTempDir dir;
+    dir.writeFile("in", kPlainConfig);
+    std::vector<std::string> args = {"in", "no/such/dir/out"};
+    if (*mode) args.insert(args.begin(), mode);
+    const ToolResult result = runTool(dir.path(), args);
+    EXPECT_EQ(result.status, 1) << mode;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Failed to open new xorg.conf file: no/such/dir/out\n");
+  }
+}
+
+TEST(RunTest, ReportsACreateThatFails) {
+  ScopedTempDir dir;
+  const ToolResult result = runTool(dir.path(), {"-c", "no/such/dir/out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Failed to create xorg.conf file: no/such/dir/out\n");
+}
+
+TEST(RunTest, OptionInSecondPlaceIsTheOutputName) {
+  ScopedTempDir dir;
+  dir.writeFile("in", kPlainConfig);
+  const ToolResult result = runTool(dir.path(), {"in", "-h", "ignored"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(dir.exists("-h"));
+  EXPECT_FALSE(dir.exists("ignored"));
+}
+
+TEST(RunTest, SameNameForInputAndOutputReplacesTheFile) {
+  ScopedTempDir dir;
+  dir.writeFile("xorg.conf", "A\nB");
+  const ToolResult result = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.readFile("xorg.conf"), "A\nB\n");
+}
+
+TEST(RunTest, RemoveModeReadsTheNamedFileIntoTheDefaultOutput) {
+  ScopedTempDir dir;
+  dir.writeFile("mine.conf", "A\nB\n");
+  const ToolResult result = runTool(dir.path(), {"-r", "mine.conf"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.readFile("xorg.conf.kwelp"), "A\nB\n\n");
+}

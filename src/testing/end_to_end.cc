@@ -1,0 +1,96 @@
+// Test support: a scratch directory and a way to run the built tool in it.
+#include "testing/end_to_end.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "kwelp-xconfig-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  // Tests may take the write permission away; give it back so everything can be removed.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+void ScopedTempDir::writeFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out << bytes;
+}
+
+std::string ScopedTempDir::readFile(const std::string& name) const { return readBytes(path_ / name); }
+
+bool ScopedTempDir::exists(const std::string& name) const {
+  return fs::exists(fs::symlink_status(path_ / name));
+}
+
+std::vector<std::string> ScopedTempDir::list() const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
+                   const std::string& programName) {
+  // The captured streams live beside the working directory, so they never show up in it.
+  ScopedTempDir capture;
+  const fs::path outPath = capture.path() / "stdout";
+  const fs::path errPath = capture.path() / "stderr";
+
+  std::vector<std::string> argvStrings;
+  argvStrings.push_back(programName.empty() ? std::string(KWELP_XCONFIG_BINARY) : programName);
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvStrings) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(KWELP_XCONFIG_BINARY, argv.data());
+    _exit(127);
+  }
+  int waitStatus = 0;
+  waitpid(pid, &waitStatus, 0);
+  ToolResult result;
+  result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  result.out = readBytes(outPath);
+  result.err = readBytes(errPath);
+  return result;
+}

@@ -1,0 +1,46 @@
+// Test support: a scratch directory and a way to run the built tool in it.
+#ifndef KWELP_XCONFIG_TESTING_END_TO_END_H_
+#define KWELP_XCONFIG_TESTING_END_TO_END_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with everything in it on
+// destruction.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes `bytes` to the file `name` inside the directory.
+  void writeFile(const std::string& name, const std::string& bytes) const;
+  // The bytes of the file `name` inside the directory.
+  std::string readFile(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // The names of the entries in the directory, sorted.
+  std::vector<std::string> list() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ToolResult {
+  int status = -1;  // The exit status, or -1 when the tool did not exit normally.
+  std::string out;
+  std::string err;
+};
+
+// Runs the built tool with `args` and the current directory `dir`, its standard input empty.
+// argv[0] is `programName`, or the binary's path when that is empty.
+ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   const std::string& programName = "");
+
+// Reads a whole file, byte for byte.
+std::string readBytes(const std::filesystem::path& path);
+
+#endif  // KWELP_XCONFIG_TESTING_END_TO_END_H_

@@ -1,0 +1,24 @@
+// Byte-string helpers for comparing keywords without regard to case or blanks.
+#ifndef KWELP_XCONFIG_TEXT_TEXT_UTIL_H_
+#define KWELP_XCONFIG_TEXT_TEXT_UTIL_H_
+
+#include <string>
+#include <vector>
+
+// The blanks stripped around keywords and quoted values.
+inline constexpr char kWhitespace[] = " \t\n\r";
+
+// Upper-cases the letters a to z only; every other byte comes back unchanged.
+char upperChar(char ch);
+
+// Returns `text` with every byte passed through upperChar.
+std::string toUpper(const std::string& text);
+
+// Returns `text` without the leading and trailing bytes that occur in `set`.
+std::string trim(const std::string& text, const std::string& set);
+
+// Appends the pieces of `text` between the `delimiter` bytes to `pieces`, empty ones included.
+// An empty text appends nothing.
+void split(const std::string& text, std::vector<std::string>& pieces, char delimiter);
+
+#endif  // KWELP_XCONFIG_TEXT_TEXT_UTIL_H_
