@@ -84,7 +84,8 @@ TEST(RunTest, ReportsAnOutputThatCannotBeOpened) {
     ScopedTempDir dir;
     dir.writeFile("in", kPlainConfig);
     std::vector<std::string> args = {"in", "no/such/dir/out"};
-    if (*mode) args.insert(args.begin(), mode);
+    if (*mode)
+      args.insert(args.begin(), mode);
     const ToolResult result = runTool(dir.path(), args);
     EXPECT_EQ(result.status, 1) << mode;
     EXPECT_EQ(result.out, "");

@@ -25,10 +25,14 @@ std::string write(const ConfigFile& config) {
 std::string describe(const ConfigFile& config) {
   std::string text;
   for (const ConfigSection& section : config.sections) {
-    if (!text.empty()) text += " ";
-    if (section.added) text += "A";
-    if (section.commentedOut) text += "C";
-    if (section.added || section.commentedOut) text += ":";
+    if (!text.empty())
+      text += " ";
+    if (section.added)
+      text += "A";
+    if (section.commentedOut)
+      text += "C";
+    if (section.added || section.commentedOut)
+      text += ":";
     text += section.name + "/" + section.identifier + ":" + std::to_string(section.lines.size());
   }
   return text;
@@ -69,8 +73,8 @@ TEST(ParseTest, SplitsIntoBlocks) {
       {"empty input", "", "/:1"},
       {"lines outside sections", "# a\n\n", "/:3"},
       {"section first", "Section \"Files\"\nEndSection\n", "/:0 FILES/:2 /:1"},
-      {"sections back to back",
-       "Section \"A\"\nEndSection\nSection \"B\"\nEndSection", "/:0 A/:2 /:0 B/:2 /:0"},
+      {"sections back to back", "Section \"A\"\nEndSection\nSection \"B\"\nEndSection",
+       "/:0 A/:2 /:0 B/:2 /:0"},
       {"lines between sections", "Section \"A\"\nEndSection\n\n# c\nSection \"B\"\nEndSection\n",
        "/:0 A/:2 /:2 B/:2 /:1"},
       {"open at end of input", "Section \"A\"\n\tIdentifier \"x\"", "/:0 A/X:2"},
@@ -101,8 +105,8 @@ TEST(ParseTest, TakesNameAndIdentifierFromQuotedValues) {
   } const cases[] = {
       {"Section \"  Input Device \"", "/:0 INPUT DEVICE/:1"},
       {"section \"inputdevice\"", "/:0 INPUTDEVICE/:1"},
-      {"Section InputDevice", "/:0 /:1"},                          // no quotes
-      {"Section \"InputDevice\" # \"comment\"", "/:0 /:1"},        // more than two quotes
+      {"Section InputDevice", "/:0 /:1"},                    // no quotes
+      {"Section \"InputDevice\" # \"comment\"", "/:0 /:1"},  // more than two quotes
       {"Section \"x\"\nIdentifier \"first\"\nIdentifier \"second\"", "/:0 X/SECOND:3"},
       {"Section \"x\"\nIdentifier \"kept\"\nIdentifier \"a\" \"b\"", "/:0 X/KEPT:3"},
       {"Section \"x\"\nIdentifier none", "/:0 X/:2"},

@@ -33,7 +33,9 @@ void ScopedTempDir::writeFile(const std::string& name, const std::string& bytes)
   out << bytes;
 }
 
-std::string ScopedTempDir::readFile(const std::string& name) const { return readBytes(path_ / name); }
+std::string ScopedTempDir::readFile(const std::string& name) const {
+  return readBytes(path_ / name);
+}
 
 bool ScopedTempDir::exists(const std::string& name) const {
   return fs::exists(fs::symlink_status(path_ / name));
@@ -79,8 +81,8 @@ ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0) {
       _exit(127);
     }
     execv(KWELP_XCONFIG_BINARY, argv.data());

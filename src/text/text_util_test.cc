@@ -25,11 +25,11 @@ TEST(TrimTest, StripsSetFromBothEnds) {
     const char* expected;
   } const cases[] = {
       {"", kWhitespace, ""},
-      {" \t\r\n", kWhitespace, ""},          // only bytes of the set
-      {"  a b ", "", "  a b "},              // empty set keeps everything
+      {" \t\r\n", kWhitespace, ""},  // only bytes of the set
+      {"  a b ", "", "  a b "},      // empty set keeps everything
       {"\tIdentifier\t\"x\"\r", kWhitespace, "Identifier\t\"x\""},
-      {"a\tb", kWhitespace, "a\tb"},         // inner bytes of the set stay
-      {"###Section#", "#", "Section"},       // any run of the set at either end
+      {"a\tb", kWhitespace, "a\tb"},    // inner bytes of the set stay
+      {"###Section#", "#", "Section"},  // any run of the set at either end
       {"# Section", "#", " Section"},
   };
   for (const Case& c : cases) {
@@ -43,12 +43,9 @@ TEST(SplitTest, KeepsEmptyPieces) {
     std::vector<std::string> expected;
   } const cases[] = {
       {"", {}},  // nothing, not one empty piece
-      {"abc", {"abc"}},
-      {"#a", {"", "a"}},
-      {"a#", {"a", ""}},
-      {"a##b", {"a", "", "b"}},
-      {"#", {"", ""}},
-      {"#\tline #mark", {"", "\tline ", "mark"}},
+      {"abc", {"abc"}},  {"#a", {"", "a"}},
+      {"a#", {"a", ""}}, {"a##b", {"a", "", "b"}},
+      {"#", {"", ""}},   {"#\tline #mark", {"", "\tline ", "mark"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> pieces;
