@@ -52,8 +52,8 @@ DriverUse driverUse(const ConfigSection& section) {
   return DriverUse::kNeither;
 }
 
-// The mark goes right after the Section line, so that the section still reads back as one block
-// named by that line, and the parser flags it as retired.
+// The mark line stands right after the Section line; from it, later runs read the block back as
+// retired.
 void retireSection(ConfigSection& section) {
   section.lines.insert(section.lines.begin() + 1, kSectionCommentedMark);
   for (std::string& line : section.lines) {
