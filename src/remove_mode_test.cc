@@ -3,44 +3,23 @@
 
 #include <string>
 
+#include "testing/added_texts.h"
 #include "testing/end_to_end.h"
 
 namespace {
 
-// A laptop configuration before the add mode ran on it.
-const char kOriginal[] =
+// What the remove mode gives back for the laptop file, before the empty lines that each run adds:
+// the retired layout line keeps the blank that stood before its mark.
+const char kRestored[] =
     "Section \"ServerLayout\"\n"
     "\tIdentifier \"Layout0\"\n"
-    "\tInputDevice \"Touchpad0\" \"CorePointer\"\n"
+    "\tInputDevice \"Touchpad0\" \"CorePointer\" \n"
     "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
     "EndSection\n"
     "\n"
     "Section \"InputDevice\"\n"
     "\tIdentifier \"Touchpad0\"\n"
     "\tDriver \"korrindal\"\n"
-    "EndSection\n";
-
-// What the add mode writes for it.
-const char kAdded[] =
-    "Section \"ServerLayout\"\n"
-    "\tIdentifier \"Layout0\"\n"
-    "#\tInputDevice \"Touchpad0\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT\n"
-    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
-    "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n"
-    "EndSection\n"
-    "\n"
-    "#Section \"InputDevice\"\n"
-    "#kwelp_SECTION_COMMENTED_OUT\n"
-    "#\tIdentifier \"Touchpad0\"\n"
-    "#\tDriver \"korrindal\"\n"
-    "#EndSection\n"
-    "\n"
-    "Section\t\"InputDevice\"\n"
-    "#kwelp_SECTION_ADDED\n"
-    "\tIdentifier\t\"kwelp\"\n"
-    "\tDriver\t\"kwelp\"\n"
-    "\tOption\t\"Device\"\t\"/dev/input/mice\"\n"
-    "\tOption\t\"SendCoreEvents\"\t\"true\"\n"
     "EndSection\n";
 
 // Runs `-r in.conf back.conf` on `input`, expects a clean run and returns the file written.
@@ -58,16 +37,56 @@ std::string removeMode(const std::string& input) {
 }  // namespace
 
 TEST(RemoveModeTest, TakesTheAddRunBackOut) {
-  // Each parse-and-write adds one empty line; the retired layout line keeps the blank that stood
-  // before its mark.
-  std::string expected = kOriginal;
-  expected.replace(expected.find("\"CorePointer\"\n"), 14, "\"CorePointer\" \n");
-  EXPECT_EQ(removeMode(kAdded), expected + "\n\n");
+  // Each parse-and-write adds one empty line.
+  EXPECT_EQ(removeMode(kLaptopAdded), std::string(kRestored) + "\n\n");
+}
+
+// The add mode and then the remove mode, each run by the tool on the file the other wrote.
+TEST(RemoveModeTest, UndoesTheAddModeRunByTheTool) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* back;  // Without the two empty lines that the two runs add.
+  } const cases[] = {
+      {"the laptop file", kLaptop, kRestored},
+      {"indented keyword lines, the user's commented-out section after them",
+       "Section \"ServerLayout\"\n"
+       "\tInputDevice \"Pad\" \"CorePointer\"\n"
+       "EndSection\n"
+       "  Section \"InputDevice\"\n"
+       "    Identifier \"Pad\"\n"
+       "    Driver \"korrindal\"\t\n"
+       "  EndSection\n"
+       "# Section \"InputDevice\"\n"
+       "#   Driver \"mouse\"\n"
+       "# EndSection\n",
+       "Section \"ServerLayout\"\n"
+       "\tInputDevice \"Pad\" \"CorePointer\" \n"
+       "EndSection\n"
+       "  Section \"InputDevice\"\n"
+       "    Identifier \"Pad\"\n"
+       "    Driver \"korrindal\"\n"
+       "  EndSection\n"
+       "# Section \"InputDevice\"\n"
+       "#   Driver \"mouse\"\n"
+       "# EndSection\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.writeFile("xorg.conf", c.input);
+    const ToolResult add = runTool(dir.path(), {"xorg.conf", "added.conf"});
+    EXPECT_EQ(add.status, 0);
+    const ToolResult remove = runTool(dir.path(), {"-r", "added.conf", "back.conf"});
+    EXPECT_EQ(remove.status, 0);
+    EXPECT_EQ(remove.out + remove.err, "");
+    EXPECT_EQ(dir.readFile("back.conf"), std::string(c.back) + "\n\n");
+  }
 }
 
 TEST(RemoveModeTest, GivesBackAFileWithoutMarks) {
   const char* const inputs[] = {
-      kOriginal,
+      kLaptop,
       "",
       "# only a comment",  // no final line break
       "Section \"Files\"\r\n\tFontPath \"/usr/share/fonts\"  \r\nEndSection\r\n",
