@@ -84,7 +84,8 @@ bool OutputFile::open(const std::string& path) {
     return openInPlace(path);
   }
   std::string target;
-  if (!followLinks(path, target)) {
+  // An empty name, or one ending in "/", names no file.
+  if (!followLinks(path, target) || std::filesystem::path(target).filename().empty()) {
     return false;
   }
   struct stat found;

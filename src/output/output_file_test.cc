@@ -92,6 +92,21 @@ TEST(RunOutputTest, FileSizeLimitLeavesTheFileWhole) {
   }
 }
 
+TEST(RunOutputTest, ReportsANameThatNamesNoWritableFile) {
+  for (const char* output : {"", "adir", "adir/", "missing/", "afile/out", "loop"}) {
+    ScopedTempDir dir;
+    dir.writeFile("in", kConfig);
+    dir.writeFile("afile", kConfig);
+    fs::create_directory(dir.path() / "adir");
+    fs::create_symlink("loop", dir.path() / "loop");
+    const ToolResult result = runTool(dir.path(), {"-r", "in", output});
+    SCOPED_TRACE(output);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("Failed to open new xorg.conf file: ") + output + "\n");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "afile", "in", "loop"}));
+  }
+}
+
 // Run as nobody when the tests run as root, whom no permission stops.
 TEST(RunOutputTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
   struct Case {
