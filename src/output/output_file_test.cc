@@ -60,15 +60,22 @@ TEST(OutputFileTest, AbandonedOutputLeavesTheFileAsItWas) {
 }
 
 TEST(RunOutputTest, ReportsAFailedWrite) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"in", "/dev/full"},
-                                               std::vector<std::string>{"-r", "in", "/dev/full"}}) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } const cases[] = {
+      {{"in", "/dev/full"}, "Failed to write new xorg.conf file: /dev/full\n"},
+      {{"-r", "in", "/dev/full"}, "Failed to write new xorg.conf file: /dev/full\n"},
+      {{"-c", "/dev/full"}, "Failed to create xorg.conf file: /dev/full\n"},
+  };
+  for (const Case& c : cases) {
     ScopedTempDir dir;
     dir.writeFile("in", kConfig);
-    const ToolResult result = runTool(dir.path(), args);
-    SCOPED_TRACE(args[0]);
+    const ToolResult result = runTool(dir.path(), c.args);
+    SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Failed to write new xorg.conf file: /dev/full\n");
+    EXPECT_EQ(result.err, c.err);
   }
 }
 
@@ -90,6 +97,19 @@ TEST(RunOutputTest, FileSizeLimitLeavesTheFileWhole) {
     EXPECT_TRUE(dir.readFile("xorg.conf") == original);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});  // no temporary file left
   }
+}
+
+TEST(RunOutputTest, CreateLeavesTheFileWholeWhenItCannotWrite) {
+  ScopedTempDir dir;
+  dir.writeFile("xorg.conf", "keep me\n");
+  ToolOptions options;
+  // Room for the message on standard error, not for the two sections the create mode writes.
+  options.fileSizeLimit = 128;
+  const ToolResult result = runTool(dir.path(), {"-c", "xorg.conf"}, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Failed to create xorg.conf file: xorg.conf\n");
+  EXPECT_EQ(dir.readFile("xorg.conf"), "keep me\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }
 
 TEST(RunOutputTest, ReportsANameThatNamesNoWritableFile) {

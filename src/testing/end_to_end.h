@@ -39,7 +39,8 @@ struct ToolResult {
 struct ToolOptions {
   // argv[0]; the binary's path when empty.
   std::string programName;
-  // The largest file the tool may write, in bytes (RLIMIT_FSIZE); no limit when negative.
+  // The largest file the tool may write, in bytes (RLIMIT_FSIZE), its captured standard error
+  // included; no limit when negative.
   long long fileSizeLimit = -1;
   // The tool's umask; the test process's own when negative.
   int fileCreationMask = -1;
