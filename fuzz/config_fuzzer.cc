@@ -47,18 +47,19 @@ std::string withoutTrailingBlanks(const std::string& line) {
 
 // The remove edit gives a line of a retired section back without its trailing blanks, tabs and
 // carriage returns, and a retired layout line with the blank that stood before its mark; every
-// other byte comes back.
-bool sameUpToLineEnds(const std::string& a, const std::string& b) {
-  std::vector<std::string> aLines;
-  std::vector<std::string> bLines;
-  split(a, aLines, '\n');
-  split(b, bLines, '\n');
-  if (aLines.size() != bLines.size()) {
+// other line comes back as it was.
+bool sameUpToLineEnds(const std::string& result, const std::string& expected) {
+  std::vector<std::string> resultLines;
+  std::vector<std::string> expectedLines;
+  split(result, resultLines, '\n');
+  split(expected, expectedLines, '\n');
+  if (resultLines.size() != expectedLines.size()) {
     return false;
   }
-  for (std::size_t i = 0; i < aLines.size(); ++i) {
-    if (aLines[i] != bLines[i] &&
-        withoutTrailingBlanks(aLines[i]) != withoutTrailingBlanks(bLines[i])) {
+  for (std::size_t i = 0; i < resultLines.size(); ++i) {
+    const std::string& line = resultLines[i];
+    const std::string& original = expectedLines[i];
+    if (line != original && line != withoutTrailingBlanks(original) && line != original + " ") {
       return false;
     }
   }
