@@ -4,26 +4,12 @@
 #include <istream>
 #include <ostream>
 
+#include "config/keyword_line.h"
 #include "config/vocabulary.h"
 #include "output/output_file.h"
 #include "text/text_util.h"
 
 namespace {
-
-const std::string kSectionKey = toUpper(kSection);
-const std::string kEndSectionKey = toUpper(kEndSection);
-const std::string kIdentifierKey = toUpper(kIdentifier);
-
-// The form in which a line is tested for a keyword: blanks, then any run of "#", stripped from
-// both ends, and upper-cased. Stripping "#" lets a section the tool commented out read back as
-// one block; a blank between "#" and the keyword still hides it.
-std::string keywordForm(const std::string& line) {
-  return toUpper(trim(trim(line, kWhitespace), "#"));
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
 // when the line does not hold exactly two double quotes.
@@ -66,17 +52,17 @@ ConfigFile::ConfigFile(std::istream& in) {
     if (in.bad() || (in.fail() && !in.eof())) {
       break;  // A read error, not the end of the input: the caller reports it.
     }
-    const std::string key = keywordForm(line);
-    if (startsWith(key, kEndSectionKey)) {
+    const KeywordLine keyword = keywordLine(line);
+    if (keyword == KeywordLine::kEndSection) {
       pending.lines.push_back(line);
       sections.push_back(std::move(pending));
       pending.clear();
-    } else if (startsWith(key, kSectionKey)) {
+    } else if (keyword == KeywordLine::kSection) {
       sections.push_back(std::move(pending));
       pending.clear();
       quotedValue(line, pending.name);
       pending.lines.push_back(line);
-    } else if (startsWith(key, kIdentifierKey)) {
+    } else if (keyword == KeywordLine::kIdentifier) {
       quotedValue(line, pending.identifier);
       pending.lines.push_back(line);
     } else {
