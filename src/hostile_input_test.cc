@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/added_texts.h"
 #include "testing/end_to_end.h"
 
 namespace {
@@ -50,4 +51,32 @@ TEST(HostileInputTest, PassesEveryByteThrough) {
     EXPECT_EQ(added.err, "");
     EXPECT_TRUE(dir.readFile("out").starts_with(input.bytes + "\n"));
   }
+}
+
+// Thousands of sections and lines carrying marks: the remove mode takes every one back out, and
+// the add mode refuses the file, which already configures the driver.
+TEST(HostileInputTest, HandlesThousandsOfMarks) {
+  const int kCopies = 2000;
+  std::string laptopRestored = kLaptop;
+  const std::string retiredLine = "\tInputDevice \"Touchpad0\" \"CorePointer\"\n";
+  laptopRestored.replace(laptopRestored.find(retiredLine), retiredLine.size(),
+                         "\tInputDevice \"Touchpad0\" \"CorePointer\" \n");
+  std::string input;
+  std::string expected;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    input += kLaptopAdded;
+    expected += laptopRestored + "\n";  // the empty line that stood before the appended section
+  }
+  ScopedTempDir dir;
+  dir.writeFile("in", input);
+
+  const ToolResult removed = runTool(dir.path(), {"-r", "in", "out"});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "");
+  EXPECT_TRUE(dir.readFile("out") == expected + "\n");
+
+  const ToolResult added = runTool(dir.path(), {"in", "again"});
+  EXPECT_EQ(added.status, 1);
+  EXPECT_EQ(added.err, "");
+  EXPECT_FALSE(dir.exists("again"));
 }
