@@ -89,18 +89,14 @@ bool OutputFile::open(const std::string& path) {
     return false;
   }
   struct stat found;
-  if (lstat(target.c_str(), &found) != 0) {
-    if (errno == ENOENT && !namedExists) {
-      return openReplacement(target, nullptr);
-    }
-    return namedExists && openInPlace(path);
-  }
+  const bool targetExists = lstat(target.c_str(), &found) == 0;
   if (!namedExists) {
-    return false;
+    // A new file, unless the name could not be looked up at all.
+    return !targetExists && errno == ENOENT && openReplacement(target, nullptr);
   }
-  // The links led to another file than the name opens, as /proc/self/fd does for a file that was
+  // The links led elsewhere than the name opens, as /proc/self/fd does for a file that was
   // deleted: no directory entry to replace is known, so the file is written where it is.
-  if (!S_ISREG(found.st_mode) || !sameFile(found, named)) {
+  if (!targetExists || !S_ISREG(found.st_mode) || !sameFile(found, named)) {
     return openInPlace(path);
   }
   // Replace only what could have been truncated in place.
