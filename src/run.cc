@@ -8,12 +8,14 @@
 
 #include "command_line.h"
 #include "config/config_file.h"
+#include "output/output_file.h"
 
 namespace {
 
 // Each failure message is followed by the file name exactly as given on the command line.
 constexpr char kOpenInputFailed[] = "Failed to open xorg.conf file: ";
 constexpr char kOpenOutputFailed[] = "Failed to open new xorg.conf file: ";
+constexpr char kWriteOutputFailed[] = "Failed to write new xorg.conf file: ";
 constexpr char kCreateFailed[] = "Failed to create xorg.conf file: ";
 
 void printHelp(const char* programName) {
@@ -70,10 +72,12 @@ int run(int argc, char** argv) {
     return 1;  // The file already configures the driver: nothing to write, and nothing to say.
   }
 
-  std::ofstream output(commandLine.outputPath);
-  if (output.fail()) {
+  OutputFile output;
+  if (!output.open(commandLine.outputPath)) {
     return fail(kOpenOutputFailed, commandLine.outputPath);
   }
-  config.write(output);
+  if (!config.write(output.stream()) || !output.commit()) {
+    return fail(kWriteOutputFailed, commandLine.outputPath);
+  }
   return 0;
 }

@@ -1,12 +1,12 @@
 // Parsing and writing of the in-memory configuration file.
 #include "config/config_file.h"
 
-#include <fstream>
 #include <istream>
 #include <ostream>
 
 #include "config/keyword_line.h"
 #include "config/vocabulary.h"
+#include "output/output_file.h"
 #include "text/text_util.h"
 
 namespace {
@@ -91,10 +91,9 @@ bool ConfigFile::write(std::ostream& out) const {
 
 int ConfigFile::create(const std::string& path) {
   addDriver();
-  std::ofstream out(path);
-  if (out.fail()) {
+  OutputFile out;
+  if (!out.open(path) || !write(out.stream()) || !out.commit()) {
     return 1;
   }
-  write(out);
   return 0;
 }

@@ -1,8 +1,12 @@
 // Test support: a scratch directory and a way to run the built tool in it.
 #include "testing/end_to_end.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,13 +63,61 @@ std::string readBytes(const fs::path& path) {
 
 ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
                    const std::string& programName) {
+  ToolOptions options;
+  options.programName = programName;
+  return runTool(dir, args, options);
+}
+
+namespace {
+
+// In the child, between fork and exec: the process state the options ask for. Returns false when
+// some of it could not be set.
+bool applyOptions(const ToolOptions& options) {
+  if (options.fileCreationMask >= 0) {
+    umask(static_cast<mode_t>(options.fileCreationMask));
+  }
+  if (options.fileSizeLimit >= 0) {
+    const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                          static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return false;
+    }
+  }
+  if (options.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+        setuid(kUnprivilegedId) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string readAll(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  ssize_t size;
+  while ((size = read(fd, chunk, sizeof chunk)) != 0) {
+    if (size > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(size));
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
+                   const ToolOptions& options) {
   // The captured streams live beside the working directory, so they never show up in it.
   ScopedTempDir capture;
   const fs::path outPath = capture.path() / "stdout";
   const fs::path errPath = capture.path() / "stderr";
 
   std::vector<std::string> argvStrings;
-  argvStrings.push_back(programName.empty() ? std::string(KWELP_XCONFIG_BINARY) : programName);
+  argvStrings.push_back(options.programName.empty() ? std::string(KWELP_XCONFIG_BINARY)
+                                                    : options.programName);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argvStrings) {
@@ -73,26 +125,43 @@ ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
   }
   argv.push_back(nullptr);
 
+  int outPipe[2] = {-1, -1};
+  if (options.stdoutToPipe && pipe(outPipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = options.stdoutToPipe
+                        ? outPipe[1]
+                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
+        chdir(dir.c_str()) != 0 || !applyOptions(options)) {
       _exit(127);
+    }
+    if (options.stdoutToPipe) {
+      close(outPipe[0]);
+      close(outPipe[1]);
     }
     execv(KWELP_XCONFIG_BINARY, argv.data());
     _exit(127);
   }
+  ToolResult result;
+  if (options.stdoutToPipe) {
+    close(outPipe[1]);
+    result.out = readAll(outPipe[0]);
+    close(outPipe[0]);
+  }
   int waitStatus = 0;
   waitpid(pid, &waitStatus, 0);
-  ToolResult result;
   result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-  result.out = readBytes(outPath);
+  if (!options.stdoutToPipe) {
+    result.out = readBytes(outPath);
+  }
   result.err = readBytes(errPath);
   return result;
 }

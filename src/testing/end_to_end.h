@@ -35,10 +35,31 @@ struct ToolResult {
   std::string err;
 };
 
+// How the tool is run, beyond its arguments.
+struct ToolOptions {
+  // argv[0]; the binary's path when empty.
+  std::string programName;
+  // The largest file the tool may write, in bytes (RLIMIT_FSIZE), its captured standard error
+  // included; no limit when negative.
+  long long fileSizeLimit = -1;
+  // The tool's umask; the test process's own when negative.
+  int fileCreationMask = -1;
+  // When the tests run as root, the tool runs as the unprivileged user nobody, so that file
+  // permissions apply to it. The files it needs must then be open to that user.
+  bool unprivileged = false;
+  // Standard output is a pipe instead of a file.
+  bool stdoutToPipe = false;
+};
+
 // Runs the built tool with `args` and the current directory `dir`, its standard input empty.
 // argv[0] is `programName`, or the binary's path when that is empty.
 ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                    const std::string& programName = "");
+ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   const ToolOptions& options);
+
+// The user and group id of nobody, the user of ToolOptions::unprivileged.
+inline constexpr unsigned kUnprivilegedId = 65534;
 
 // Reads a whole file, byte for byte.
 std::string readBytes(const std::filesystem::path& path);

@@ -1,0 +1,32 @@
+// A stream buffer that writes to a POSIX file descriptor.
+#ifndef KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
+#define KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
+
+#include <streambuf>
+#include <vector>
+
+// Buffers what a stream writes and hands it to write(2) on a descriptor it does not own. A failed
+// write(2) fails the stream's flush or put, which sets the stream's bad bit; the bytes not yet
+// written are dropped.
+class FdStreamBuf : public std::streambuf {
+ public:
+  FdStreamBuf();
+  FdStreamBuf(const FdStreamBuf&) = delete;
+  FdStreamBuf& operator=(const FdStreamBuf&) = delete;
+
+  void setFd(int fd);
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize size) override;
+  int sync() override;
+
+ private:
+  // Writes out the buffered bytes. Returns false when write(2) failed.
+  bool drain();
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+};
+
+#endif  // KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
