@@ -41,18 +41,18 @@ std::string describe(const ConfigFile& config) {
 }  // namespace
 
 TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
-  const char* const inputs[] = {
+  const std::string inputs[] = {
       "",
       "\n",
       "A\nB\n",
       "A\nB",
       "Section \"Files\"\r\n\tFontPath \"x\"\r\nEndSection\r\n",
       "# caf\xc3\xa9 \xff\x01\n\n\n",
-      std::string("nul\0byte\n", 9).c_str(),
+      std::string("nul\0byte\n", 9),
       "EndSection\nEndSection\nSection\nSection \"a\" \"b\"\n",
   };
-  for (const char* input : inputs) {
-    EXPECT_EQ(write(parse(input)), std::string(input) + "\n") << '"' << input << '"';
+  for (const std::string& input : inputs) {
+    EXPECT_EQ(write(parse(input)), input + "\n") << '"' << input << '"';
   }
 }
 
