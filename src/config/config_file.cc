@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 #include "config/vocabulary.h"
@@ -14,31 +15,84 @@ const std::string kSectionKey = toUpper(kSection);
 const std::string kEndSectionKey = toUpper(kEndSection);
 const std::string kIdentifierKey = toUpper(kIdentifier);
 
-// The form in which a line is tested for a keyword: blanks, then any run of "#", stripped from
-// both ends, and upper-cased. Stripping "#" lets a section the tool commented out read back as
-// one block; a blank between "#" and the keyword still hides it.
-std::string keywordForm(const std::string& line) {
-  return toUpper(trim(trim(line, kWhitespace), "#"));
-}
+// Blocks of up to this many lines are moved into the document with room for exactly their lines,
+// and the pending block keeps its room for the next one; a longer block takes its own room along.
+constexpr std::size_t kKeptLines = 256;
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
+// Where the keyword form of a line lies within it: blanks, then any run of "#", stripped from
+// both ends. Stripping "#" lets a section the tool commented out read back as one block; a blank
+// between "#" and the keyword still hides it. The form is compared in place, without a copy, as
+// every line is tested.
+struct KeywordForm {
+  const std::string& line;
+  std::string::size_type begin = 0;
+  std::string::size_type end = 0;
+
+  explicit KeywordForm(const std::string& text) : line(text) {
+    begin = line.find_first_not_of(kWhitespace);
+    if (begin == std::string::npos) {
+      begin = 0;
+      return;
+    }
+    end = line.find_last_not_of(kWhitespace) + 1;
+    while (begin < end && line[begin] == kCommentChar) {
+      ++begin;
+    }
+    while (end > begin && line[end - 1] == kCommentChar) {
+      --end;
+    }
+  }
+
+  // Whether the upper-cased form begins with `key`, itself upper-case.
+  bool startsWith(const std::string& key) const {
+    if (end - begin < key.size()) {
+      return false;
+    }
+    for (std::string::size_type i = 0; i < key.size(); ++i) {
+      if (upperChar(line[begin + i]) != key[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
 
 // The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
 // when the line does not hold exactly two double quotes.
 bool quotedValue(const std::string& line, std::string& value) {
-  std::vector<std::string> pieces;
-  split(line, pieces, '"');
-  if (pieces.size() != 3) {
+  const std::string::size_type open = line.find('"');
+  if (open == std::string::npos) {
     return false;
   }
-  value = toUpper(trim(pieces[1], kWhitespace));
+  const std::string::size_type close = line.find('"', open + 1);
+  if (close == std::string::npos || line.find('"', close + 1) != std::string::npos) {
+    return false;
+  }
+  value = toUpper(trim(line.substr(open + 1, close - open - 1), kWhitespace));
   return true;
 }
 
 bool contains(const std::string& line, const char* mark) {
   return line.find(mark) != std::string::npos;
+}
+
+// Appends the pending block to `blocks` and clears it for the next one.
+void appendBlock(std::vector<ConfigSection>& blocks, ConfigSection& pending) {
+  if (pending.lines.size() > kKeptLines) {
+    blocks.push_back(std::move(pending));
+    pending.clear();
+    return;
+  }
+  // One allocation of the right size, where growing a new vector line by line would allocate at
+  // every doubling and leave up to half of its room unused for the rest of the run.
+  ConfigSection& block = blocks.emplace_back();
+  block.name = std::move(pending.name);
+  block.identifier = std::move(pending.identifier);
+  block.lines.assign(std::make_move_iterator(pending.lines.begin()),
+                     std::make_move_iterator(pending.lines.end()));
+  block.commentedOut = pending.commentedOut;
+  block.added = pending.added;
+  pending.clear();
 }
 
 }  // namespace
@@ -66,17 +120,15 @@ ConfigFile::ConfigFile(std::istream& in) {
     if (in.bad() || (in.fail() && !in.eof())) {
       break;  // A read error, not the end of the input: the caller reports it.
     }
-    const std::string key = keywordForm(line);
-    if (startsWith(key, kEndSectionKey)) {
+    const KeywordForm key(line);
+    if (key.startsWith(kEndSectionKey)) {
       pending.lines.push_back(line);
-      sections.push_back(std::move(pending));
-      pending.clear();
-    } else if (startsWith(key, kSectionKey)) {
-      sections.push_back(std::move(pending));
-      pending.clear();
+      appendBlock(sections, pending);
+    } else if (key.startsWith(kSectionKey)) {
+      appendBlock(sections, pending);
       quotedValue(line, pending.name);
       pending.lines.push_back(line);
-    } else if (startsWith(key, kIdentifierKey)) {
+    } else if (key.startsWith(kIdentifierKey)) {
       quotedValue(line, pending.identifier);
       pending.lines.push_back(line);
     } else {
