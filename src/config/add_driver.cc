@@ -1,4 +1,177 @@
-// The add edit.
-#include "config/config_file.h"
+// The add edit: retires the competing driver's InputDevice sections, appends the tool's own and
+// makes the server layout refer to it.
+#include <string>
+#include <vector>
 
-bool ConfigFile::addDriver() { return true; }
+#include "config/config_file.h"
+#include "config/vocabulary.h"
+#include "text/substring_set.h"
+#include "text/text_util.h"
+
+namespace {
+
+const std::string kInputDeviceKey = toUpper(kInputDevice);
+const std::string kServerLayoutKey = toUpper(kServerLayout);
+const std::string kDriverKey = toUpper(kDriver);
+const std::string kDriverNameKey = toUpper(kDriverName);
+const std::string kDriverIdentifierKey = toUpper(kDriverIdentifier);
+const std::string kRetiredDriverNameKey = toUpper(kRetiredDriverName);
+
+// The form in which a line is tested for a keyword or a name: blanks stripped from both ends and
+// upper-cased. Unlike the parser's form it keeps "#", so a commented-out line never begins with a
+// keyword.
+std::string testForm(const std::string& line) { return toUpper(trim(line, kWhitespace)); }
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string commented(const std::string& text) { return kCommentChar + text; }
+
+// What the first Driver line that names either driver says about an InputDevice section; a
+// Driver line naming some other driver decides nothing.
+enum class DriverUse { kNeither, kRetired, kOwn };
+
+DriverUse driverUse(const ConfigSection& section) {
+  for (const std::string& line : section.lines) {
+    const std::string form = testForm(line);
+    if (!startsWith(form, kDriverKey)) {
+      continue;
+    }
+    if (contains(form, kRetiredDriverNameKey)) {
+      return DriverUse::kRetired;
+    }
+    if (contains(form, kDriverNameKey)) {
+      return DriverUse::kOwn;
+    }
+  }
+  return DriverUse::kNeither;
+}
+
+// The mark line stands right after the Section line; from it, later runs read the block back as
+// retired.
+void retireSection(ConfigSection& section) {
+  section.lines.insert(section.lines.begin() + 1, kSectionCommentedMark);
+  for (std::string& line : section.lines) {
+    line.insert(line.begin(), kCommentChar);
+  }
+}
+
+// A ServerLayout block whose Section line is itself commented out is no layout: a live line put
+// into it would stand outside any section, and the X server refuses such a file. A block without
+// lines can only be built in memory and has no place for a reference either.
+bool isLiveLayout(const ConfigSection& section) {
+  return section.name == kServerLayoutKey && !section.lines.empty() &&
+         !startsWith(trim(section.lines.front(), kWhitespace), std::string(1, kCommentChar));
+}
+
+std::string referenceLine() {
+  return std::string("\t") + kInputDevice + "\t\"" + kDriverIdentifier + "\"\t" +
+         commented(kLineAddedMark);
+}
+
+ConfigSection driverSection() {
+  ConfigSection section;
+  section.name = kInputDeviceKey;
+  section.identifier = kDriverIdentifierKey;
+  section.lines = {
+      std::string(kSection) + "\t\"" + kInputDevice + "\"",
+      commented(kSectionAddedMark),
+      std::string("\t") + kIdentifier + "\t\"" + kDriverIdentifier + "\"",
+      std::string("\t") + kDriver + "\t\"" + kDriverName + "\"",
+      std::string("\t") + kOption + "\t\"" + kDevice + "\"\t\"" + kMouseDevice + "\"",
+      std::string("\t") + kOption + "\t\"" + kSendCoreEvents + "\"\t\"true\"",
+      kEndSection,
+  };
+  return section;
+}
+
+ConfigSection layoutSection() {
+  ConfigSection section;
+  section.name = kServerLayoutKey;
+  section.identifier = toUpper(kDefaultLayout);
+  section.lines = {
+      std::string(kSection) + " \"" + kServerLayout + "\"",
+      commented(kSectionAddedMark),
+      std::string("\t") + kIdentifier + " \"" + kDefaultLayout + "\"",
+      referenceLine(),
+      kEndSection,
+  };
+  return section;
+}
+
+}  // namespace
+
+// Every change is made in place and carries a mark; a line is replaced or inserted, never removed,
+// and new blocks go at the end. Each block gets at most one inserted line, so the edit stays
+// linear in the size of the file.
+bool ConfigFile::addDriver() {
+  // Retire pass. A section retired by an earlier run is flagged by its mark and passed over.
+  // Every retired identifier is kept: the layout must stop naming each of the devices, since the
+  // X server refuses a layout that names a device no live section defines.
+  bool driverPresent = false;
+  std::vector<std::string> retiredIdentifiers;
+  for (ConfigSection& section : sections) {
+    if (section.commentedOut || section.name != kInputDeviceKey) {
+      continue;
+    }
+    switch (driverUse(section)) {
+      case DriverUse::kRetired:
+        retireSection(section);
+        if (!section.identifier.empty()) {
+          retiredIdentifiers.push_back(section.identifier);
+        }
+        break;
+      case DriverUse::kOwn:
+        driverPresent = true;
+        break;
+      case DriverUse::kNeither:
+        break;
+    }
+  }
+  // Searched for all at once, so that many retired devices and a long layout still cost time in
+  // proportion to the file.
+  const SubstringSet retiredDevices(retiredIdentifiers);
+
+  if (!driverPresent) {
+    sections.push_back(driverSection());
+  }
+
+  // Layout pass. Once one layout refers to the tool's device, the layouts after it are left
+  // without a reference of their own; the ones before it have each received one.
+  const std::string reference = referenceLine();
+  bool layoutReferenced = false;
+  bool layoutFound = false;
+  for (ConfigSection& section : sections) {
+    if (!isLiveLayout(section)) {
+      continue;
+    }
+    for (std::string& line : section.lines) {
+      const std::string form = testForm(line);
+      if (!startsWith(form, kInputDeviceKey)) {
+        continue;
+      }
+      if (!contains(line, kLineCommentedMark) && retiredDevices.foundIn(form)) {
+        line = commented(line) + " " + commented(kLineCommentedMark);
+      } else if (contains(form, kDriverIdentifierKey)) {
+        layoutReferenced = true;
+      }
+    }
+    if (!layoutReferenced) {
+      // Before the last line, which closes a complete section. A block holding nothing but its
+      // Section line takes the reference after it, where it still belongs to the section.
+      std::vector<std::string>& lines = section.lines;
+      lines.insert(lines.size() > 1 ? lines.end() - 1 : lines.end(), reference);
+    }
+    layoutFound = true;
+  }
+
+  if (!layoutFound) {
+    sections.push_back(layoutSection());
+  }
+  return !driverPresent;
+}

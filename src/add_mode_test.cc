@@ -1,0 +1,150 @@
+// End-to-end tests of the add and create modes: the built tool run in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/added_texts.h"
+#include "testing/end_to_end.h"
+
+namespace {
+
+const std::string kDriverSection = kDriverSectionText;
+const std::string kLayoutSection = kLayoutSectionText;
+const std::string kReference = kReferenceLineText;
+
+const char kLaptop[] =
+    "Section \"ServerLayout\"\n"
+    "\tIdentifier \"Layout0\"\n"
+    "\tInputDevice \"Touchpad0\" \"CorePointer\"\n"
+    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
+    "EndSection\n"
+    "\n"
+    "Section \"InputDevice\"\n"
+    "\tIdentifier \"Touchpad0\"\n"
+    "\tDriver \"korrindal\"\n"
+    "EndSection\n";
+
+const std::string kLaptopAdded = std::string(
+                                     "Section \"ServerLayout\"\n"
+                                     "\tIdentifier \"Layout0\"\n"
+                                     "#\tInputDevice \"Touchpad0\" \"CorePointer\" "
+                                     "#kwelp_LINE_COMMENTED_OUT\n"
+                                     "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
+                                     "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n"
+                                     "EndSection\n"
+                                     "\n"
+                                     "#Section \"InputDevice\"\n"
+                                     "#kwelp_SECTION_COMMENTED_OUT\n"
+                                     "#\tIdentifier \"Touchpad0\"\n"
+                                     "#\tDriver \"korrindal\"\n"
+                                     "#EndSection\n"
+                                     "\n") +
+                                 kDriverSection;
+
+void expectSilentSuccess(const ToolResult& result) {
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+
+TEST(AddModeTest, WholeAddRun) {
+  ScopedTempDir dir;
+  dir.writeFile("xorg.conf", kLaptop);
+  const ToolResult result = runTool(dir.path(), {"xorg.conf", "out.conf"});
+  expectSilentSuccess(result);
+  EXPECT_EQ(dir.readFile("out.conf"), kLaptopAdded);
+  EXPECT_EQ(dir.readFile("xorg.conf"), kLaptop);
+}
+
+TEST(AddModeTest, RefusesItsOwnOutputSilentlyAndWritesNothing) {
+  for (const bool outputExists : {false, true}) {
+    SCOPED_TRACE(outputExists ? "output exists" : "no output");
+    ScopedTempDir dir;
+    dir.writeFile("xorg.conf", kLaptopAdded);
+    if (outputExists) {
+      dir.writeFile("out.conf", "keep me\n");
+    }
+    const ToolResult result = runTool(dir.path(), {"xorg.conf", "out.conf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.exists("out.conf"), outputExists);
+    if (outputExists) {
+      EXPECT_EQ(dir.readFile("out.conf"), "keep me\n");
+    }
+    EXPECT_EQ(dir.readFile("xorg.conf"), kLaptopAdded);
+  }
+}
+
+TEST(AddModeTest, CreateWritesTheTwoSectionsWhateverXorgConfHolds) {
+  for (const bool inputExists : {false, true}) {
+    SCOPED_TRACE(inputExists ? "xorg.conf exists" : "no xorg.conf");
+    ScopedTempDir dir;
+    if (inputExists) {
+      dir.writeFile("xorg.conf", kLaptop);
+    }
+    expectSilentSuccess(runTool(dir.path(), {"-c", "out"}));
+    EXPECT_EQ(dir.readFile("out"), kDriverSection + kLayoutSection);
+    expectSilentSuccess(runTool(dir.path(), {"-c"}));
+    EXPECT_EQ(dir.readFile("xorg.conf.kwelp"), kDriverSection + kLayoutSection);
+    if (inputExists) {
+      EXPECT_EQ(dir.readFile("xorg.conf"), kLaptop);
+    }
+  }
+}
+
+TEST(AddModeTest, WritesTheExpectedFile) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+  } const cases[] = {
+      {"neither section: both appended after the last line, the driver section first",
+       "Section \"Files\"\n\tFontPath \"/usr/share/fonts\"\nEndSection",
+       std::string("Section \"Files\"\n\tFontPath \"/usr/share/fonts\"\nEndSection\n") +
+           kDriverSection + kLayoutSection},
+      {"two layouts: each gets its reference, none appended",
+       "Section \"ServerLayout\"\n\tIdentifier \"A\"\nEndSection\n"
+       "Section \"ServerLayout\"\n\tIdentifier \"B\"\nEndSection\n",
+       std::string("Section \"ServerLayout\"\n\tIdentifier \"A\"\n") + kReference +
+           "EndSection\nSection \"ServerLayout\"\n\tIdentifier \"B\"\n" + kReference +
+           "EndSection\n\n" + kDriverSection},
+      {"a layout without EndSection: the reference goes before its last line",
+       "Section \"InputDevice\"\n\tIdentifier \"Pad\"\n\tDriver \"korrindal\"\nEndSection\n"
+       "Section \"ServerLayout\"\n\tInputDevice \"Pad\"\n\tInputDevice \"Keys\"",
+       std::string("#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier "
+                   "\"Pad\"\n#\tDriver \"korrindal\"\n#EndSection\n"
+                   "Section \"ServerLayout\"\n#\tInputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n") +
+           kReference + "\tInputDevice \"Keys\"\n" + kDriverSection},
+      {"two korrindal sections: the layout names neither any more",
+       "Section \"ServerLayout\"\n"
+       "\tInputDevice \"Touchpad0\" \"CorePointer\"\n"
+       "\tInputDevice \"Stick0\" \"SendCoreEvents\"\n"
+       "EndSection\n"
+       "Section \"InputDevice\"\n\tIdentifier \"Touchpad0\"\n\tDriver \"korrindal\"\nEndSection\n"
+       "Section \"InputDevice\"\n\tIdentifier \"Stick0\"\n\tDriver \"korrindal\"\nEndSection\n",
+       std::string("Section \"ServerLayout\"\n"
+                   "#\tInputDevice \"Touchpad0\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT\n"
+                   "#\tInputDevice \"Stick0\" \"SendCoreEvents\" #kwelp_LINE_COMMENTED_OUT\n") +
+           kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier "
+           "\"Touchpad0\"\n#\tDriver \"korrindal\"\n#EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier "
+           "\"Stick0\"\n#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"a layout commented out by hand stays as it is and a live one is appended",
+       "#Section \"ServerLayout\"\n#\tInputDevice \"Touchpad0\"\n#EndSection\n",
+       std::string("#Section \"ServerLayout\"\n#\tInputDevice \"Touchpad0\"\n#EndSection\n\n") +
+           kDriverSection + kLayoutSection},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.writeFile("in", c.input);
+    expectSilentSuccess(runTool(dir.path(), {"in", "out"}));
+    EXPECT_EQ(dir.readFile("out"), c.output);
+  }
+}

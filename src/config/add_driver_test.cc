@@ -1,0 +1,296 @@
+// Tests of the add edit.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "config/config_file.h"
+#include "testing/added_texts.h"
+
+namespace {
+
+const std::string kDriverSection = kDriverSectionText;
+const std::string kLayoutSection = kLayoutSectionText;
+const std::string kReference = kReferenceLineText;
+const std::string kBothSections = kDriverSection + kLayoutSection;
+
+struct AddResult {
+  bool accepted = false;
+  std::string text;
+};
+
+// Parses `input`, applies the add edit and writes the document, whatever the edit returned.
+AddResult add(const std::string& input) {
+  std::istringstream in(input);
+  ConfigFile config(in);
+  AddResult result;
+  result.accepted = config.addDriver();
+  std::ostringstream out;
+  config.write(out);
+  result.text = out.str();
+  return result;
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::string output;  // The whole written file.
+  bool accepted = true;
+};
+
+void expectCases(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    const AddResult result = add(c->input);
+    EXPECT_EQ(result.text, c->output);
+    EXPECT_EQ(result.accepted, c->accepted);
+  }
+}
+
+}  // namespace
+
+TEST(AddDriverTest, EmptyFileGetsTheTwoSections) {
+  ConfigFile config;
+  EXPECT_TRUE(config.addDriver());
+  ASSERT_EQ(config.sections.size(), 2u);
+  EXPECT_EQ(config.sections[0].name, "INPUTDEVICE");
+  EXPECT_EQ(config.sections[0].identifier, "KWELP");
+  EXPECT_EQ(config.sections[1].name, "SERVERLAYOUT");
+  EXPECT_EQ(config.sections[1].identifier, "DEFAULT LAYOUT");
+  for (const ConfigSection& section : config.sections) {
+    EXPECT_FALSE(section.added);
+    EXPECT_FALSE(section.commentedOut);
+  }
+  std::ostringstream out;
+  config.write(out);
+  EXPECT_EQ(out.str(), kBothSections);
+}
+
+TEST(AddDriverTest, RetiresKorrindalSections) {
+  const Case cases[] = {
+      {"every line behind #, the mark second, comments, empty lines and line ends kept",
+       "Section \"InputDevice\"\n"
+       "\tIdentifier \"Touchpad\"\n"
+       "# pad\n"
+       "\n"
+       "\tDriver \"korrindal\"\r\n"
+       "EndSection\n",
+       "#Section \"InputDevice\"\n"
+       "#kwelp_SECTION_COMMENTED_OUT\n"
+       "#\tIdentifier \"Touchpad\"\n"
+       "## pad\n"
+       "#\n"
+       "#\tDriver \"korrindal\"\r\n"
+       "#EndSection\n"
+       "\n" +
+           kBothSections},
+      {"any case, in a trailing comment of a Driver line naming another driver",
+       "section \"inputdevice\"\n  DRIVER \"mouse\" # was KorrIndal\nEndSection\n",
+       "#section \"inputdevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#  DRIVER \"mouse\" # was "
+       "KorrIndal\n#EndSection\n\n" +
+           kBothSections},
+      {"a later Driver line, after one naming another driver",
+       "Section \"InputDevice\"\nDriver \"mouse\"\nDrivers \"korrindal\"\n",
+       "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"mouse\"\n#Drivers "
+       "\"korrindal\"\n#\n" +
+           kBothSections},
+      {"a section without EndSection, closed by the next one",
+       "Section \"InputDevice\"\nDriver \"korrindal\"\nSection \"Files\"\nEndSection\n",
+       "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\nSection "
+       "\"Files\"\nEndSection\n\n" +
+           kBothSections},
+      {"a Driver line led by # is ignored",
+       "Section \"InputDevice\"\n  #Driver \"korrindal\"\n # Driver \"kwelp\"\nEndSection\n",
+       "Section \"InputDevice\"\n  #Driver \"korrindal\"\n # Driver \"kwelp\"\nEndSection\n\n" +
+           kBothSections},
+      {"the first Driver line naming either driver decides",
+       "Section \"InputDevice\"\nDriver \"korrindal\"\nDriver \"kwelp\"\nEndSection\n",
+       "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\n#Driver "
+       "\"kwelp\"\n#EndSection\n\n" +
+           kBothSections},
+      {"a section retired by an earlier run is passed over",
+       "Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\nIdentifier \"Pad\"\nDriver "
+       "\"korrindal\"\nEndSection\n"
+       "Section \"InputDevice\"\nkwelp_SECTION_COMMENTED_OUT\nDriver \"kwelp\"\nEndSection\n"
+       "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n",
+       "Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\nIdentifier \"Pad\"\nDriver "
+       "\"korrindal\"\nEndSection\n"
+       "Section \"InputDevice\"\nkwelp_SECTION_COMMENTED_OUT\nDriver \"kwelp\"\nEndSection\n"
+       "Section \"ServerLayout\"\nInputDevice \"Pad\"\n" +
+           kReference + "EndSection\n\n" + kDriverSection},
+      {"only blocks named exactly InputDevice",
+       "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
+       "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
+       "Driver \"korrindal\"\n",
+       "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
+       "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
+       "Driver \"korrindal\"\n\n" +
+           kBothSections},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+TEST(AddDriverTest, RefusesAFileThatAlreadyUsesKwelpButStillEditsInMemory) {
+  const Case cases[] = {
+      {"any case and indentation, after a Driver line naming another driver",
+       "Section \"InputDevice\"\n\tDriver \"mouse\"\n  driver   \"KWELP\"\nEndSection\n",
+       "Section \"InputDevice\"\n\tDriver \"mouse\"\n  driver   \"KWELP\"\nEndSection\n\n" +
+           kLayoutSection,
+       false},
+      {"korrindal retired and the layout given its reference all the same",
+       "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
+       "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n",
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" + kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
+           "\"korrindal\"\n#EndSection\n"
+           "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n\n",
+       false},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
+  const std::string pads =
+      "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
+      "Section \"InputDevice\"\nIdentifier \"Stick\"\nDriver \"korrindal\"\nEndSection\n";
+  const std::string padsRetired =
+      "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
+      "\"korrindal\"\n#EndSection\n"
+      "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Stick\"\n#Driver "
+      "\"korrindal\"\n#EndSection\n";
+  const Case cases[] = {
+      {"each retired device leaves the layout, not only the last one",
+       "Section \"ServerLayout\"\n\tInputDevice \"Pad\" \"CorePointer\"\n\tInputDevice "
+       "\"Stick\"\n\tInputDevice \"Keys\"\nEndSection\n" +
+           pads,
+       "Section \"ServerLayout\"\n#\tInputDevice \"Pad\" \"CorePointer\" "
+       "#kwelp_LINE_COMMENTED_OUT\n#\tInputDevice \"Stick\" #kwelp_LINE_COMMENTED_OUT\n"
+       "\tInputDevice \"Keys\"\n" +
+           kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+      {"a retired section without identifier does not hide the others'",
+       "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
+       "Section \"InputDevice\"\nDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" + kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
+           "\"korrindal\"\n#EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver "
+           "\"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"identifiers match as substrings in any case, the keyword included",
+       "Section \"ServerLayout\"\ninputdevice \"pad2\"\n  InputDevice \"Keys\" # stick\n"
+       "InputDevices \"Mouse\"\nIdentifier \"Pad\"\nEndSection\n" +
+           pads,
+       "Section \"ServerLayout\"\n#inputdevice \"pad2\" #kwelp_LINE_COMMENTED_OUT\n#  "
+       "InputDevice \"Keys\" # stick #kwelp_LINE_COMMENTED_OUT\n"
+       "InputDevices \"Mouse\"\nIdentifier \"Pad\"\n" +
+           kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+      {"a retired identifier that is part of the keyword matches every InputDevice line",
+       "Section \"ServerLayout\"\nInputDevice \"a\"\nInputDevice \"b\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Device\"\nDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\n#InputDevice \"a\" #kwelp_LINE_COMMENTED_OUT\n#InputDevice "
+       "\"b\" #kwelp_LINE_COMMENTED_OUT\n" +
+           kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier "
+           "\"Device\"\n#Driver "
+           "\"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"lines retired before, or carrying the mark, are not retired again",
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
+       "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\nEndSection\n" +
+           pads,
+       // The live line names kwelp through its mark, so it is a reference.
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
+       "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\nEndSection\n" +
+           padsRetired + "\n" + kDriverSection},
+      {"a line naming a retired device and kwelp is retired and refers to nothing",
+       "Section \"ServerLayout\"\nInputDevice \"kwelp-pad\"\nEndSection\n" + pads,
+       "Section \"ServerLayout\"\n#InputDevice \"kwelp-pad\" #kwelp_LINE_COMMENTED_OUT\n" +
+           kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+TEST(AddDriverTest, GivesTheLayoutItsReference) {
+  const Case cases[] = {
+      {"a line naming kwelp anywhere is a reference",
+       "Section \"ServerLayout\"\n  inputdevice \"my-KWELP-pad\"\nEndSection\n",
+       "Section \"ServerLayout\"\n  inputdevice \"my-KWELP-pad\"\nEndSection\n\n" + kDriverSection},
+      {"commented out or without the keyword, kwelp is no reference",
+       "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\nEndSection\n",
+       "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n" + kReference +
+           "EndSection\n\n" + kDriverSection},
+      {"two layouts without a reference each get one",
+       "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
+       "Section \"ServerLayout\"\n" + kReference + "EndSection\nSection \"ServerLayout\"\n" +
+           kReference + "EndSection\n\n" + kDriverSection},
+      {"layouts before the first referring one get one, those after it none",
+       "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nInputDevice "
+       "\"kwelp\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
+       "Section \"ServerLayout\"\n" + kReference +
+           "EndSection\nSection \"ServerLayout\"\nInputDevice \"kwelp\"\nEndSection\nSection "
+           "\"ServerLayout\"\nEndSection\n\n" +
+           kDriverSection},
+      {"without EndSection at the end of the file: before the last line read",
+       "Section \"ServerLayout\"\nInputDevice \"a\"\n",
+       "Section \"ServerLayout\"\nInputDevice \"a\"\n" + kReference + "\n" + kDriverSection},
+      {"without EndSection before the next section: before its last line, whatever it is",
+       "Section \"ServerLayout\"\nInputDevice \"a\"\nSection \"Files\"\nEndSection",
+       "Section \"ServerLayout\"\n" + kReference +
+           "InputDevice \"a\"\nSection \"Files\"\nEndSection\n" + kDriverSection},
+      {"a layout of its Section line alone: after that line, never in front of the section",
+       "Section \"ServerLayout\"", "Section \"ServerLayout\"\n" + kReference + kDriverSection},
+      {"a layout commented out by hand is left alone and another is appended",
+       "#Section \"ServerLayout\"\n\tInputDevice \"Pad\"\n#EndSection\n"
+       "  # Section \"ServerLayout\"\n"
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n",
+       "#Section \"ServerLayout\"\n\tInputDevice \"Pad\"\n#EndSection\n"
+       "  # Section \"ServerLayout\"\n"
+       "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
+       "\"korrindal\"\n#EndSection\n\n" +
+           kBothSections},
+      {"also with leading blanks and the section mark",
+       "  #Section \"ServerLayout\"\n#kwelp_SECTION_COMMENTED_OUT\n#EndSection\n",
+       "  #Section \"ServerLayout\"\n#kwelp_SECTION_COMMENTED_OUT\n#EndSection\n\n" +
+           kBothSections},
+      {"a hand-commented layout naming kwelp neither refers nor counts as found",
+       "#Section \"ServerLayout\"\nInputDevice \"kwelp\"\n#EndSection\n"
+       "Section \"ServerLayout\"\nEndSection\n",
+       "#Section \"ServerLayout\"\nInputDevice \"kwelp\"\n#EndSection\n"
+       "Section \"ServerLayout\"\n" +
+           kReference + "EndSection\n\n" + kDriverSection},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+TEST(AddDriverTest, KeepsTheFieldsOfTheBlocksItChanges) {
+  std::istringstream in(
+      "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
+      "Section \"ServerLayout\"\nIdentifier \"L\"\nEndSection\n");
+  ConfigFile config(in);
+  ASSERT_TRUE(config.addDriver());
+  ASSERT_EQ(config.sections.size(), 6u);  // Driver section appended after the last block.
+  EXPECT_EQ(config.sections[1].name, "INPUTDEVICE");
+  EXPECT_EQ(config.sections[1].identifier, "PAD");
+  EXPECT_FALSE(config.sections[1].commentedOut);
+  EXPECT_EQ(config.sections[3].name, "SERVERLAYOUT");
+  EXPECT_EQ(config.sections[3].identifier, "L");
+  EXPECT_EQ(config.sections[5].name, "INPUTDEVICE");
+}
+
+TEST(AddDriverTest, LayoutBlockWithoutLinesIsNoLayout) {
+  // Parsing never gives such a block; one built in memory gets no reference line, which would
+  // stand outside any section.
+  ConfigFile config;
+  ConfigSection layout;
+  layout.name = "SERVERLAYOUT";
+  config.sections.push_back(layout);
+  EXPECT_TRUE(config.addDriver());
+  std::ostringstream out;
+  config.write(out);
+  EXPECT_EQ(out.str(), kBothSections);
+}
