@@ -12,35 +12,6 @@ const std::string kDriverSection = kDriverSectionText;
 const std::string kLayoutSection = kLayoutSectionText;
 const std::string kReference = kReferenceLineText;
 
-const char kLaptop[] =
-    "Section \"ServerLayout\"\n"
-    "\tIdentifier \"Layout0\"\n"
-    "\tInputDevice \"Touchpad0\" \"CorePointer\"\n"
-    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
-    "EndSection\n"
-    "\n"
-    "Section \"InputDevice\"\n"
-    "\tIdentifier \"Touchpad0\"\n"
-    "\tDriver \"korrindal\"\n"
-    "EndSection\n";
-
-const std::string kLaptopAdded = std::string(
-                                     "Section \"ServerLayout\"\n"
-                                     "\tIdentifier \"Layout0\"\n"
-                                     "#\tInputDevice \"Touchpad0\" \"CorePointer\" "
-                                     "#kwelp_LINE_COMMENTED_OUT\n"
-                                     "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
-                                     "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n"
-                                     "EndSection\n"
-                                     "\n"
-                                     "#Section \"InputDevice\"\n"
-                                     "#kwelp_SECTION_COMMENTED_OUT\n"
-                                     "#\tIdentifier \"Touchpad0\"\n"
-                                     "#\tDriver \"korrindal\"\n"
-                                     "#EndSection\n"
-                                     "\n") +
-                                 kDriverSection;
-
 void expectSilentSuccess(const ToolResult& result) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");

@@ -6,56 +6,15 @@
 #include <iterator>
 #include <ostream>
 
+#include "config/keyword_line.h"
 #include "config/vocabulary.h"
 #include "text/text_util.h"
 
 namespace {
 
-const std::string kSectionKey = toUpper(kSection);
-const std::string kEndSectionKey = toUpper(kEndSection);
-const std::string kIdentifierKey = toUpper(kIdentifier);
-
 // Blocks of up to this many lines are moved into the document with room for exactly their lines,
 // and the pending block keeps its room for the next one; a longer block takes its own room along.
 constexpr std::size_t kKeptLines = 256;
-
-// Where the keyword form of a line lies within it: blanks, then any run of "#", stripped from
-// both ends. Stripping "#" lets a section the tool commented out read back as one block; a blank
-// between "#" and the keyword still hides it. The form is compared in place, without a copy, as
-// every line is tested.
-struct KeywordForm {
-  const std::string& line;
-  std::string::size_type begin = 0;
-  std::string::size_type end = 0;
-
-  explicit KeywordForm(const std::string& text) : line(text) {
-    begin = line.find_first_not_of(kWhitespace);
-    if (begin == std::string::npos) {
-      begin = 0;
-      return;
-    }
-    end = line.find_last_not_of(kWhitespace) + 1;
-    while (begin < end && line[begin] == kCommentChar) {
-      ++begin;
-    }
-    while (end > begin && line[end - 1] == kCommentChar) {
-      --end;
-    }
-  }
-
-  // Whether the upper-cased form begins with `key`, itself upper-case.
-  bool startsWith(const std::string& key) const {
-    if (end - begin < key.size()) {
-      return false;
-    }
-    for (std::string::size_type i = 0; i < key.size(); ++i) {
-      if (upperChar(line[begin + i]) != key[i]) {
-        return false;
-      }
-    }
-    return true;
-  }
-};
 
 // The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
 // when the line does not hold exactly two double quotes.
@@ -120,15 +79,15 @@ ConfigFile::ConfigFile(std::istream& in) {
     if (in.bad() || (in.fail() && !in.eof())) {
       break;  // A read error, not the end of the input: the caller reports it.
     }
-    const KeywordForm key(line);
-    if (key.startsWith(kEndSectionKey)) {
+    const KeywordLine keyword = keywordLine(line);
+    if (keyword == KeywordLine::kEndSection) {
       pending.lines.push_back(line);
       appendBlock(sections, pending);
-    } else if (key.startsWith(kSectionKey)) {
+    } else if (keyword == KeywordLine::kSection) {
       appendBlock(sections, pending);
       quotedValue(line, pending.name);
       pending.lines.push_back(line);
-    } else if (key.startsWith(kIdentifierKey)) {
+    } else if (keyword == KeywordLine::kIdentifier) {
       quotedValue(line, pending.identifier);
       pending.lines.push_back(line);
     } else {

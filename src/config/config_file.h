@@ -42,7 +42,8 @@ class ConfigFile {
   // been changed, so the caller writes nothing.
   bool addDriver();
 
-  // The remove edit: takes every marked change of the add edit back out.
+  // The remove edit: takes every marked change of the add edit back out. It never refuses, and a
+  // file without marks comes through unchanged.
   void removeMarked();
 
   // Applies the add edit and writes the result to `path`. Returns 0 when the file was written,

@@ -3,6 +3,8 @@
 #ifndef KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_
 #define KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_
 
+#include <string>
+
 inline constexpr char kDriverSectionText[] =
     "Section\t\"InputDevice\"\n"
     "#kwelp_SECTION_ADDED\n"
@@ -21,5 +23,35 @@ inline constexpr char kLayoutSectionText[] =
 
 // The line that refers a ServerLayout section to the tool's device.
 inline constexpr char kReferenceLineText[] = "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n";
+
+// A laptop configuration whose touchpad uses the retired driver, and what the add mode writes for
+// it.
+inline constexpr char kLaptop[] =
+    "Section \"ServerLayout\"\n"
+    "\tIdentifier \"Layout0\"\n"
+    "\tInputDevice \"Touchpad0\" \"CorePointer\"\n"
+    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
+    "EndSection\n"
+    "\n"
+    "Section \"InputDevice\"\n"
+    "\tIdentifier \"Touchpad0\"\n"
+    "\tDriver \"korrindal\"\n"
+    "EndSection\n";
+
+inline const std::string kLaptopAdded =
+    "Section \"ServerLayout\"\n"
+    "\tIdentifier \"Layout0\"\n"
+    "#\tInputDevice \"Touchpad0\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT\n"
+    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
+    "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n"
+    "EndSection\n"
+    "\n"
+    "#Section \"InputDevice\"\n"
+    "#kwelp_SECTION_COMMENTED_OUT\n"
+    "#\tIdentifier \"Touchpad0\"\n"
+    "#\tDriver \"korrindal\"\n"
+    "#EndSection\n"
+    "\n" +
+    std::string(kDriverSectionText);
 
 #endif  // KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_
