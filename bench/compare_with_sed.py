@@ -228,33 +228,36 @@ def plot(rows, path, scratch):
     panels = []
     for mode in ("add", "remove"):
         series = []
-        for family in LINE_FAMILIES:
+        for color, family in enumerate(LINE_FAMILIES, start=1):
             points = [r for r in rows if (r["family"], r["mode"]) == (family, mode)]
             if not points:
                 continue
             data = scratch / f"plot-{family}-{mode}.dat"
             data.write_text("".join(f"{r['lines']} {r['tool'] / r['lines'] * 1e9} "
                                     f"{r['sed'] / r['lines'] * 1e9}\n" for r in points))
-            series.append(f"'{data}' using 1:2 with linespoints title '{family}'")
-            series.append(f"'{data}' using 1:3 with lines dashtype 2 title 'sed, {family}'")
+            # The tool solid and sed dashed, in the family's colour.
+            series.append(f"'{data}' using 1:2 with linespoints linecolor {color} "
+                          f"title '{family}'")
+            series.append(f"'{data}' using 1:3 with lines dashtype 2 linecolor {color} notitle")
         if series:
-            panels.append((f"{mode} mode: ns per line", "input lines", series))
+            panels.append((f"{mode} mode: ns per line (sed dashed)", "input lines", series))
     points = [r for r in rows if r["family"] == LONG_LINE]
     if points:
         series = []
-        for mode in ("add", "remove"):
+        for color, mode in enumerate(("add", "remove"), start=1):
             data = scratch / f"plot-long-{mode}.dat"
             data.write_text("".join(f"{r['bytes']} {r['tool'] / r['bytes'] * 1e9} "
                                     f"{r['sed'] / r['bytes'] * 1e9}\n"
                                     for r in points if r["mode"] == mode))
-            series.append(f"'{data}' using 1:2 with linespoints title '{mode} mode'")
-            series.append(f"'{data}' using 1:3 with lines dashtype 2 title 'sed, {mode} input'")
-        panels.append(("one long line: ns per byte", "input bytes", series))
+            series.append(f"'{data}' using 1:2 with linespoints linecolor {color} "
+                          f"title '{mode} mode'")
+            series.append(f"'{data}' using 1:3 with lines dashtype 2 linecolor {color} notitle")
+        panels.append(("one long line: ns per byte (sed dashed)", "input bytes", series))
     script = [
         f"set terminal pngcairo size {600 * len(panels)},520 font ',10'",
         f"set output '{path}'",
         f"set multiplot layout 1,{len(panels)}",
-        "set logscale x", "set logscale y", "set grid", "set key top left",
+        "set logscale x", "set logscale y", "set grid", "set key top right",
     ]
     for title, xlabel, series in panels:
         script += [f"set title '{title}'", f"set xlabel '{xlabel}'", "set ylabel 'ns'",
