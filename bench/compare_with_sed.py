@@ -61,19 +61,27 @@ def sizes(text):
     return [int(float(size)) for size in text.split(",") if size]
 
 
-def run_timed(command, stdout_path):
-    """Runs `command` with its standard output in `stdout_path` (or discarded); returns seconds.
+def run_timed(command, stdout_path, scratch):
+    """Runs `command` with its standard output in `stdout_path` (or discarded); returns its wall
+    time and its CPU time (user and system), in seconds.
 
-    The clock runs while the output file is opened, truncated and closed, as a shell's `> OUT`
-    would do it: the tool opens and closes its own output inside its run."""
+    The child opens, truncates and closes the output file itself, as a shell's `> OUT` would, so
+    that both commands pay for their output file inside the measured time. The CPU time varies
+    less than the wall time when other work shares the machine."""
+    errors = scratch / "stderr.out"
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 1, str(stdout_path or os.devnull),
+         os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
+        (os.POSIX_SPAWN_OPEN, 2, str(errors), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
+    ]
     start = time.perf_counter()
-    with open(stdout_path or os.devnull, "wb") as out:
-        result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, check=False)
+    pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(map(str, command))} exited {result.returncode}: "
-                 f"{result.stderr.decode(errors='replace')}")
-    return elapsed
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(map(str, command))} exited {os.waitstatus_to_exitcode(status)}: "
+                 f"{errors.read_text(errors='replace')}")
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def peak_kib(command, stdout_path, scratch):
@@ -86,24 +94,24 @@ def peak_kib(command, stdout_path, scratch):
 
 
 def compare(tool, sed, tool_out, sed_out, runs, scratch):
-    """Times the two commands alternately, after one untimed run of each; returns the medians,
-    all runs, and the peak memory of each."""
-    run_timed(tool, tool_out)
-    run_timed(sed, sed_out)
-    tool_times, sed_times = [], []
+    """Times the two commands alternately, after one untimed run of each; returns the median wall
+    and CPU times and the peak memory of each."""
+    run_timed(tool, tool_out, scratch)
+    run_timed(sed, sed_out, scratch)
+    tool_runs, sed_runs = [], []
     for run in range(runs):
         # Alternate which command goes first, so that neither always follows the other.
         if run % 2 == 0:
-            tool_times.append(run_timed(tool, tool_out))
-            sed_times.append(run_timed(sed, sed_out))
+            tool_runs.append(run_timed(tool, tool_out, scratch))
+            sed_runs.append(run_timed(sed, sed_out, scratch))
         else:
-            sed_times.append(run_timed(sed, sed_out))
-            tool_times.append(run_timed(tool, tool_out))
+            sed_runs.append(run_timed(sed, sed_out, scratch))
+            tool_runs.append(run_timed(tool, tool_out, scratch))
     return {
-        "tool": statistics.median(tool_times),
-        "sed": statistics.median(sed_times),
-        "tool_runs": tool_times,
-        "sed_runs": sed_times,
+        "tool": statistics.median(wall for wall, _ in tool_runs),
+        "sed": statistics.median(wall for wall, _ in sed_runs),
+        "tool_cpu": statistics.median(cpu for _, cpu in tool_runs),
+        "sed_cpu": statistics.median(cpu for _, cpu in sed_runs),
         "tool_peak": peak_kib(tool, tool_out, scratch),
         "sed_peak": peak_kib(sed, sed_out, scratch),
     }
@@ -143,7 +151,7 @@ def measure(args, scratch):
             added = scratch / f"{family}-{size}.added.conf"
             generate(generator, family, size, source)
             # The remove mode reads what an add run wrote, so that it meets every kind of mark.
-            run_timed([tool, str(source), str(added)], None)
+            run_timed([tool, str(source), str(added)], None, scratch)
             for mode, command, path in (
                 ("add", [tool, str(source), str(tool_out)], source),
                 ("remove", [tool, "-r", str(added), str(tool_out)], added),
@@ -154,7 +162,8 @@ def measure(args, scratch):
                               bytes=path.stat().st_size)
                 rows.append(result)
                 print(f"{family:14} {mode:7} {size:>10} tool {result['tool']:8.3f}s "
-                      f"sed {result['sed']:8.3f}s  peak {result['tool_peak'] / 1024:8.1f} MiB",
+                      f"(CPU {result['tool_cpu']:8.3f}s) sed {result['sed']:8.3f}s "
+                      f"(CPU {result['sed_cpu']:8.3f}s) peak {result['tool_peak'] / 1024:8.1f} MiB",
                       flush=True)
             source.unlink()
             added.unlink()
@@ -174,46 +183,54 @@ def measure(args, scratch):
     return rows, real, create
 
 
-def growth(rows, row):
-    """The row's median over that of the same family and mode at a tenth of its size."""
+def growth(rows, row, key):
+    """The row's median `key` over that of the same family and mode at a tenth of its size."""
     for other in rows:
         if (other["family"], other["mode"]) == (row["family"], row["mode"]) and \
                 other["size"] * 10 == row["size"]:
-            return row["tool"] / other["tool"]
+            return row[key] / other[key]
     return None
+
+
+def times(grown):
+    return "" if grown is None else f"{grown:.1f}x"
 
 
 def table(rows, real, create):
     mib = 1024 * 1024
     lines = [
-        "| family | mode | size | input MB | tool s | sed s | tool/sed | growth (10x input) | "
-        "tool peak MB | peak/input | sed peak MB |",
-        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| family | mode | size | input MB | tool s | sed s | tool/sed | tool CPU s | sed CPU s | "
+        "CPU tool/sed | growth for 10x input | CPU growth | tool peak MiB | peak/input |",
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     missed = []
     for row in rows:
-        grown = growth(rows, row)
+        grown, grown_cpu = growth(rows, row, "tool"), growth(rows, row, "tool_cpu")
         size = power_of_ten(row["size"]) + (" B" if row["family"] == LONG_LINE else "")
         peak_ratio = row["tool_peak"] * 1024 / row["bytes"]
         lines.append(
             f"| {row['family']} | {row['mode']} | {size} | {row['bytes'] / 1e6:.1f} | "
             f"{row['tool']:.3f} | {row['sed']:.3f} | {row['tool'] / row['sed']:.2f} | "
-            f"{'' if grown is None else f'{grown:.1f}x'} | {row['tool_peak'] * 1024 / mib:.0f} | "
-            f"{peak_ratio:.2f} | {row['sed_peak'] * 1024 / mib:.1f} |")
-        if grown is not None and grown > MAX_GROWTH:
-            missed.append(f"{row['family']} {row['mode']} {size}: {grown:.1f}x for 10x input")
+            f"{row['tool_cpu']:.3f} | {row['sed_cpu']:.3f} | "
+            f"{row['tool_cpu'] / max(row['sed_cpu'], 1e-3):.2f} | {times(grown)} | "
+            f"{times(grown_cpu)} | {row['tool_peak'] * 1024 / mib:.0f} | {peak_ratio:.2f} |")
+        name = f"{row['family']} {row['mode']} {size}"
+        if grown is not None and max(grown, grown_cpu) > MAX_GROWTH:
+            missed.append(f"{name}: {times(grown)} wall, {times(grown_cpu)} CPU for 10x input")
         if peak_ratio > MAX_PEAK_TO_INPUT and row["bytes"] >= mib:
-            missed.append(f"{row['family']} {row['mode']} {size}: peak {peak_ratio:.2f}x input")
+            missed.append(f"{name}: peak {peak_ratio:.2f}x input")
         if row["mode"] == "add" and row["family"] == "mixed" and row["lines"] >= 10_000_000 and \
                 row["tool"] > MAX_ADD_TO_SED * row["sed"]:
-            missed.append(f"mixed add {size}: {row['tool'] / row['sed']:.2f}x sed")
+            missed.append(f"{name}: {row['tool'] / row['sed']:.2f}x sed")
     lines.append("")
-    lines.append("| real-size run | tool ms | sed ms | tool/sed | tool peak MB | sed peak MB |")
-    lines.append("|---|---:|---:|---:|---:|---:|")
+    lines.append("| real-size run | tool ms | sed ms | tool/sed | tool CPU ms | sed CPU ms | "
+                 "tool peak MiB | sed peak MiB |")
+    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|")
     for name, row in ((f"add, {REAL_SIZE_LINES}-line mixed file", real),
                       ("create (reads no input) vs sed on that file", create)):
         lines.append(f"| {name} | {row['tool'] * 1000:.2f} | {row['sed'] * 1000:.2f} | "
-                     f"{row['tool'] / row['sed']:.2f} | {row['tool_peak'] / 1024:.1f} | "
+                     f"{row['tool'] / row['sed']:.2f} | {row['tool_cpu'] * 1000:.2f} | "
+                     f"{row['sed_cpu'] * 1000:.2f} | {row['tool_peak'] / 1024:.1f} | "
                      f"{row['sed_peak'] / 1024:.1f} |")
     if real["tool"] > real["sed"]:
         missed.append(f"{REAL_SIZE_LINES}-line add: {real['tool'] / real['sed']:.2f}x sed")
