@@ -108,12 +108,30 @@ void BM_Write(benchmark::State& state, Family family) {
   finish(state, lines);
 }
 
+// A copy with the room that the parse left in the block list and in each block, as in a run. A
+// plain copy has none, so that the first block or line that an edit adds would move a whole list
+// in every iteration.
+ConfigFile copyWithRoom(const ConfigFile& original) {
+  ConfigFile copy;
+  copy.sections.reserve(original.sections.capacity());
+  for (const ConfigSection& section : original.sections) {
+    ConfigSection& block = copy.sections.emplace_back();
+    block.name = section.name;
+    block.identifier = section.identifier;
+    block.lines.reserve(section.lines.capacity());
+    block.lines = section.lines;
+    block.commentedOut = section.commentedOut;
+    block.added = section.added;
+  }
+  return copy;
+}
+
 // Runs `edit` on a fresh copy of `original` in every iteration; only the edit is timed.
 template <typename Edit>
 void timeEdit(benchmark::State& state, const ConfigFile& original, Edit edit) {
   for (auto _ : state) {
     state.PauseTiming();
-    ConfigFile config = original;
+    ConfigFile config = copyWithRoom(original);
     state.ResumeTiming();
     edit(config);
     benchmark::DoNotOptimize(config.sections.data());
