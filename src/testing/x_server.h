@@ -1,0 +1,47 @@
+// Test support: runs the real X server headless on a configuration file and reads its log.
+#ifndef KWELP_XCONFIG_TESTING_X_SERVER_H_
+#define KWELP_XCONFIG_TESTING_X_SERVER_H_
+
+#include <string>
+#include <vector>
+
+// An input device that the server took from the layout it used: it set the device up with the
+// module its Driver line names. When that module is missing, the server says so in a "Failed to
+// load module" line and sets the device up with a fallback driver; `driver` is still the module
+// the file asked for, in lower case as the server loads it.
+struct TakenDevice {
+  std::string identifier;
+  std::string driver;
+
+  bool operator==(const TakenDevice&) const = default;
+};
+
+// What the server made of one configuration file.
+struct ServerRun {
+  // The server read the file, set up its screen and input devices and announced its display.
+  bool accepted = false;
+  // The ServerLayout section the server used; empty when it built a layout of its own.
+  std::string layout;
+  // The devices the server took, in the order it set them up.
+  std::vector<TakenDevice> devices;
+  // The log lines that report errors, for failure messages.
+  std::string errors;
+};
+
+// Why the server cannot be run here (the reason names what is missing), or empty when it can.
+std::string xServerUnavailable();
+
+// Runs the server on `config` and ends it once it has announced its display, or after ten
+// seconds at most. The graphics drivers are replaced by the headless "dummy" driver (see
+// withDummyGraphics), so the file is judged on everything but its graphics hardware.
+ServerRun runXServer(const std::string& config);
+
+// A copy of `config` in which every Device section uses the "dummy" driver, with every line at
+// its own line number, so that the server's "Parse error on line N" still points into `config`.
+// `hasDevice` tells whether the file holds a Device section at all.
+std::string withDummyGraphics(const std::string& config, bool& hasDevice);
+
+// Reads the layout, the taken devices and the error lines out of a server log.
+ServerRun readServerLog(const std::string& log);
+
+#endif  // KWELP_XCONFIG_TESTING_X_SERVER_H_

@@ -1,0 +1,250 @@
+// Tests with the real X server: it accepts what the tool writes and takes the devices it should.
+#include "testing/x_server.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/server_check.h"
+
+namespace {
+
+// Each file below is accepted by the server as it stands. Its graphics Device sections are
+// given the headless driver before the server reads it.
+struct Fixture {
+  const char* name;
+  const char* config;
+};
+
+const Fixture kFixtures[] = {
+    {"LaptopWithTouchpadInLayout",
+     "# Laptop: built-in panel, keyboard and touchpad\n"
+     "Section \"ServerLayout\"\n"
+     "\tIdentifier \"Laptop\"\n"
+     "\tScreen 0 \"Panel\" 0 0\n"
+     "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
+     "\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+     "EndSection\n"
+     "\n"
+     "Section \"ServerFlags\"\n"
+     "\tOption \"BlankTime\" \"10\"\n"
+     "EndSection\n"
+     "\n"
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Keyboard0\"\n"
+     "\tDriver \"libinput\"\n"
+     "\tOption \"XkbLayout\" \"us\"\n"
+     "EndSection\n"
+     "\n"
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Touchpad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "\tOption \"Device\" \"/dev/input/event7\"\n"
+     "\tOption \"TapButton1\" \"1\"   # tap to click\n"
+     "EndSection\n"
+     "\n"
+     "Section \"Monitor\"\n"
+     "\tIdentifier \"Builtin\"\n"
+     "EndSection\n"
+     "\n"
+     "Section \"Device\"\n"
+     "\tIdentifier \"Card0\"\n"
+     "\tDriver \"intel\"\n"
+     "\tBusID \"PCI:0:2:0\"\n"
+     "EndSection\n"
+     "\n"
+     "Section \"Screen\"\n"
+     "\tIdentifier \"Panel\"\n"
+     "\tDevice \"Card0\"\n"
+     "\tMonitor \"Builtin\"\n"
+     "\tDefaultDepth 24\n"
+     "EndSection\n"},
+    // Both devices have to leave the layout: a layout naming a device without a live section is
+    // refused whole.
+    {"TwoRetiredDevicesInOneLayout",
+     "Section \"ServerLayout\"\n"
+     "    Identifier  \"Dock\"\n"
+     "    InputDevice \"TouchPad\"   \"CorePointer\"\n"
+     "    InputDevice \"Keys\"       \"CoreKeyboard\"\n"
+     "    InputDevice \"TrackStick\" \"SendCoreEvents\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\"\n"
+     "    Identifier \"TouchPad\"\n"
+     "    Driver     \"korrindal\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\"\n"
+     "    Identifier \"Keys\"\n"
+     "    Driver     \"libinput\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\"\n"
+     "    Identifier \"TrackStick\"\n"
+     "    Driver     \"Korrindal\"   # the stick, too\n"
+     "EndSection\n"
+     "Section \"Device\"\n"
+     "    Identifier \"Graphics\"\n"
+     "    Driver     \"modesetting\"\n"
+     "EndSection\n"},
+    // Without a layout the server takes the core pointer on its own; the tool's layout then
+    // takes its device instead.
+    {"NoServerLayout",
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Pad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "\tOption \"CorePointer\"\n"
+     "EndSection\n"
+     "Section \"Device\"\n"
+     "\tIdentifier \"Card\"\n"
+     "\tDriver \"vesa\"\n"
+     "EndSection\n"},
+    // A layout commented out by hand is no layout: the live layout gets appended.
+    {"HandCommentedLayoutOnly",
+     "#Section \"ServerLayout\"\n"
+     "#\tIdentifier \"Old\"\n"
+     "#\tInputDevice \"Pad\" \"CorePointer\"\n"
+     "#EndSection\n"
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Pad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "\tOption \"CorePointer\"\n"
+     "EndSection\n"},
+    // The commented layout stays as it is while the live one after it is edited.
+    {"HandCommentedLayoutBeforeLiveOne",
+     "#Section \"ServerLayout\"\n"
+     "#\tIdentifier \"Old\"\n"
+     "#\tInputDevice \"Pad\" \"CorePointer\"\n"
+     "#EndSection\n"
+     "Section \"ServerLayout\"\n"
+     "\tIdentifier \"New\"\n"
+     "\tInputDevice \"Pad\" \"CorePointer\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Pad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "EndSection\n"},
+    // Once retired, the indented lines no longer read as Section and EndSection lines; the user's
+    // comments around the section must stay comments after the remove mode.
+    {"IndentedSectionLines",
+     "  Section \"ServerLayout\"\n"
+     "    Identifier \"Indented\"\n"
+     "    InputDevice \"Touchpad\" \"CorePointer\"\n"
+     "    InputDevice \"Keyboard\" \"CoreKeyboard\"\n"
+     "  EndSection\n"
+     "\n"
+     "# Touchpad, tuned by hand\n"
+     "  Section \"InputDevice\"\n"
+     "    Identifier \"Touchpad\"\n"
+     "    Driver \"korrindal\"\n"
+     "  EndSection\n"
+     "# Keyboard settings follow\n"
+     "\tSection \"InputDevice\"\n"
+     "\t\tIdentifier \"Keyboard\"\n"
+     "\t\tDriver \"libinput\"\n"
+     "\tEndSection\n"},
+};
+
+// Names the fixture in test names and messages, not its bytes.
+void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.name; }
+
+std::string failureText(const EditCheck& check) {
+  std::string text;
+  for (const std::string& failure : check.failures) {
+    text += failure + "\n";
+  }
+  return text;
+}
+
+class XServerTest : public testing::TestWithParam<Fixture> {
+ protected:
+  void SetUp() override {
+    const std::string unavailable = xServerUnavailable();
+    if (!unavailable.empty()) {
+      GTEST_SKIP() << "Skipped: " << unavailable;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(ReadServerLogTest, TakesLayoutAndDevicesWithTheDriverTheyAskedFor) {
+  const std::string log =
+      "[     1.0] (==) ServerLayout \"Laptop\"\n"
+      "[     1.0] (**) |-->Input Device \"Touchpad\"\n"
+      // Loaded before input setup; says nothing about the device set up first.
+      "[     1.1] (II) LoadModule: \"kwelp\"\n"
+      "[     1.1] (EE) Failed to load module \"kwelp\" (module does not exist, 0)\n"
+      "[     1.2] (II) Using input driver 'libinput' for 'Keyboard0'\n"
+      "[     1.3] (II) LoadModule: \"korrindal\"\n"
+      "[     1.3] (EE) Failed to load module \"korrindal\" (module does not exist, 0)\n"
+      "[     1.3] (EE) No input driver matching `Korrindal'\n"
+      "[     1.3] (II) Falling back to input driver `libinput'\n"
+      "[     1.3] (II) LoadModule: \"libinput\"\n"
+      "[     1.3] (II) Using input driver 'libinput' for 'Touchpad'\n";
+  const ServerRun run = readServerLog(log);
+  EXPECT_EQ(run.layout, "Laptop");
+  const std::vector<TakenDevice> expected = {{"Keyboard0", "libinput"}, {"Touchpad", "korrindal"}};
+  EXPECT_EQ(run.devices, expected);
+}
+
+TEST(ReadServerLogTest, KeepsTheErrorLinesWithTheirContinuations) {
+  const std::string log =
+      "Markers: (--) probed, (**) from config file, (==) default setting,\n"
+      "\t(WW) warning, (EE) error, (NI) not implemented, (?\?) unknown.\n"
+      "[     1.0] (==) Using system config directory \"/usr/share/X11/xorg.conf.d\"\n"
+      "[     1.0] Data incomplete in file /tmp/x/xorg.conf\n"
+      "\tUndefined InputDevice \"Pad\" referenced by ServerLayout \"L\".\n"
+      "[     1.0] (EE) Problem parsing the config file\n"
+      "[     1.0] (II) Something else\n"
+      "\tand its continuation\n"
+      "Fatal server error:\n"
+      "[     1.0] (EE) no screens found(EE)\n";
+  const ServerRun run = readServerLog(log);
+  EXPECT_EQ(run.layout, "");
+  EXPECT_EQ(run.errors,
+            "[     1.0] Data incomplete in file /tmp/x/xorg.conf\n"
+            "\tUndefined InputDevice \"Pad\" referenced by ServerLayout \"L\".\n"
+            "[     1.0] (EE) Problem parsing the config file\n"
+            "Fatal server error:\n"
+            "[     1.0] (EE) no screens found(EE)\n");
+}
+
+TEST(WithDummyGraphicsTest, GivesEveryDeviceSectionTheDummyDriverOnTheSameLines) {
+  struct Case {
+    const char* config;
+    const char* expected;
+    bool hasDevice;
+  } const cases[] = {
+      {"Section \"Device\"\n\tDriver \"intel\" # gpu\nEndSection\n",
+       "Section \"Device\"\n\tDriver \"dummy\" VideoRam 65536\nEndSection\n", true},
+      {"  section \"device\"\n  Identifier \"a\"\n  endsection",
+       "  section \"device\"\n  Identifier \"a\"\n\tDriver \"dummy\" VideoRam 65536   endsection",
+       true},
+      {"Section \"InputDevice\"\n\tDriver \"korrindal\"\nEndSection\n#Section \"Device\"\n",
+       "Section \"InputDevice\"\n\tDriver \"korrindal\"\nEndSection\n#Section \"Device\"\n", false},
+      {"", "", false},
+  };
+  for (const Case& row : cases) {
+    bool hasDevice = !row.hasDevice;
+    EXPECT_EQ(withDummyGraphics(row.config, hasDevice), row.expected) << row.config;
+    EXPECT_EQ(hasDevice, row.hasDevice) << row.config;
+  }
+}
+
+TEST_P(XServerTest, AcceptsTheEditsAndTakesTheRightDevices) {
+  const EditCheck check = checkAddAndRemove(GetParam().config);
+  ASSERT_TRUE(check.original.accepted) << "the fixture itself is refused:\n"
+                                       << check.original.errors;
+  EXPECT_TRUE(check.failures.empty()) << failureText(check);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XServerTest, testing::ValuesIn(kFixtures),
+                         [](const testing::TestParamInfo<Fixture>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(XServerCreateTest, AcceptsTheCreatedFileAndWhatTheRemoveModeLeavesOfIt) {
+  const std::string unavailable = xServerUnavailable();
+  if (!unavailable.empty()) {
+    GTEST_SKIP() << "Skipped: " << unavailable;
+  }
+  const EditCheck check = checkCreateAndRemove();
+  ASSERT_TRUE(check.original.accepted) << check.original.errors;
+  EXPECT_TRUE(check.failures.empty()) << failureText(check);
+}
