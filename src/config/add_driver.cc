@@ -20,7 +20,13 @@ const std::string kRetiredDriverNameKey = toUpper(kRetiredDriverName);
 // The form in which a line is tested for a keyword or a name: blanks stripped from both ends and
 // upper-cased. Unlike the parser's form it keeps "#", so a commented-out line never begins with a
 // keyword.
-std::string testForm(const std::string& line) { return toUpper(trim(line, kWhitespace)); }
+std::string testForm(const std::string& line) {
+  std::string form = trim(line, kWhitespace);
+  for (char& ch : form) {
+    ch = upperChar(ch);  // In place: one copy of each tested line, not two.
+  }
+  return form;
+}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -55,10 +61,28 @@ DriverUse driverUse(const ConfigSection& section) {
 // The mark line stands right after the Section line; from it, later runs read the block back as
 // retired.
 void retireSection(ConfigSection& section) {
-  section.lines.insert(section.lines.begin() + 1, kSectionCommentedMark);
-  for (std::string& line : section.lines) {
-    line.insert(line.begin(), kCommentChar);
+  // Room for exactly one more line, and each line rebuilt at its new length: growing a vector or a
+  // string in place doubles its room, which would nearly double the memory of a file whose
+  // sections are all retired.
+  std::vector<std::string>& lines = section.lines;
+  lines.reserve(lines.size() + 1);
+  lines.insert(lines.begin() + 1, kSectionCommentedMark);
+  for (std::string& line : lines) {
+    line = commented(line);
   }
+}
+
+// A layout line that named a retired device: "#", the line, " #" and the mark, built at its final
+// length.
+std::string retiredLayoutLine(const std::string& line) {
+  const std::string mark = commented(kLineCommentedMark);
+  std::string retired;
+  retired.reserve(line.size() + 2 + mark.size());
+  retired += kCommentChar;
+  retired += line;
+  retired += ' ';
+  retired += mark;
+  return retired;
 }
 
 // A ServerLayout block whose Section line is itself commented out is no layout: a live line put
@@ -156,7 +180,7 @@ bool ConfigFile::addDriver() {
         continue;
       }
       if (!contains(line, kLineCommentedMark) && retiredDevices.foundIn(form)) {
-        line = commented(line) + " " + commented(kLineCommentedMark);
+        line = retiredLayoutLine(line);
       } else if (contains(form, kDriverIdentifierKey)) {
         layoutReferenced = true;
       }

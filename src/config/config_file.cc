@@ -2,6 +2,7 @@
 #include "config/config_file.h"
 
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 #include "config/keyword_line.h"
@@ -11,20 +12,46 @@
 
 namespace {
 
+// Blocks of up to this many lines are moved into the document with room for exactly their lines,
+// and the pending block keeps its room for the next one; a longer block takes its own room along.
+constexpr std::size_t kKeptLines = 256;
+
 // The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
 // when the line does not hold exactly two double quotes.
 bool quotedValue(const std::string& line, std::string& value) {
-  std::vector<std::string> pieces;
-  split(line, pieces, '"');
-  if (pieces.size() != 3) {
+  const std::string::size_type open = line.find('"');
+  if (open == std::string::npos) {
     return false;
   }
-  value = toUpper(trim(pieces[1], kWhitespace));
+  const std::string::size_type close = line.find('"', open + 1);
+  if (close == std::string::npos || line.find('"', close + 1) != std::string::npos) {
+    return false;
+  }
+  value = toUpper(trim(line.substr(open + 1, close - open - 1), kWhitespace));
   return true;
 }
 
 bool contains(const std::string& line, const char* mark) {
   return line.find(mark) != std::string::npos;
+}
+
+// Appends the pending block to `blocks` and clears it for the next one.
+void appendBlock(std::vector<ConfigSection>& blocks, ConfigSection& pending) {
+  if (pending.lines.size() > kKeptLines) {
+    blocks.push_back(std::move(pending));
+    pending.clear();
+    return;
+  }
+  // One allocation of the right size, where growing a new vector line by line would allocate at
+  // every doubling and leave up to half of its room unused for the rest of the run.
+  ConfigSection& block = blocks.emplace_back();
+  block.name = std::move(pending.name);
+  block.identifier = std::move(pending.identifier);
+  block.lines.assign(std::make_move_iterator(pending.lines.begin()),
+                     std::make_move_iterator(pending.lines.end()));
+  block.commentedOut = pending.commentedOut;
+  block.added = pending.added;
+  pending.clear();
 }
 
 }  // namespace
@@ -55,11 +82,9 @@ ConfigFile::ConfigFile(std::istream& in) {
     const KeywordLine keyword = keywordLine(line);
     if (keyword == KeywordLine::kEndSection) {
       pending.lines.push_back(line);
-      sections.push_back(std::move(pending));
-      pending.clear();
+      appendBlock(sections, pending);
     } else if (keyword == KeywordLine::kSection) {
-      sections.push_back(std::move(pending));
-      pending.clear();
+      appendBlock(sections, pending);
       quotedValue(line, pending.name);
       pending.lines.push_back(line);
     } else if (keyword == KeywordLine::kIdentifier) {

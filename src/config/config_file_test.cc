@@ -92,10 +92,24 @@ TEST(ParseTest, SplitsIntoBlocks) {
        "# Section \"Files\"\n#\tIdentifier \"T\"\n# EndSection\n", "/:4"},
       {"carriage return ignored by keyword and value", "Section \"Files\"\r\nEndSection\r\n",
        "/:0 FILES/:2 /:1"},
+      {"# stripped at both ends, after the blanks", "##\n  #Section \"A\"##  \n###\n#EndSection#\n",
+       "/:1 A/:3 /:1"},
+      {"keywords cut short are ordinary lines", "Sectio\nEndSectio\n\"Section\"\n", "/:4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.name;
   }
+}
+
+TEST(ParseTest, KeepsEveryLineOfLongAndShortBlocks) {
+  std::string input = "Section \"Long\"\n";
+  for (int i = 0; i < 1000; ++i) {
+    input += "\tOption \"line" + std::to_string(i) + "\"\n";
+  }
+  input += "EndSection\nSection \"Short\"\nEndSection\n# after\n";
+  const ConfigFile config = parse(input);
+  EXPECT_EQ(describe(config), "/:0 LONG/:1002 /:0 SHORT/:2 /:2");
+  EXPECT_EQ(write(config), input + "\n");
 }
 
 TEST(ParseTest, TakesNameAndIdentifierFromQuotedValues) {

@@ -6,8 +6,20 @@
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
+// Whether `key`, upper-case, begins the text from `begin` to `end` of `line` once that text is
+// upper-cased. Compared in place: every line of the file is tested, and a copy of each would cost
+// more than the test.
+bool startsWith(const std::string& line, std::string::size_type begin, std::string::size_type end,
+                const std::string& key) {
+  if (end - begin < key.size()) {
+    return false;
+  }
+  for (std::string::size_type i = 0; i < key.size(); ++i) {
+    if (upperChar(line[begin + i]) != key[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -17,14 +29,26 @@ KeywordLine keywordLine(const std::string& line) {
   static const std::string kEndSectionKey = toUpper(kEndSection);
   static const std::string kIdentifierKey = toUpper(kIdentifier);
 
-  const std::string key = toUpper(trim(trim(line, kWhitespace), "#"));
-  if (startsWith(key, kEndSectionKey)) {
+  // The bounds of the line trimmed of blanks, then of "#".
+  std::string::size_type begin = line.find_first_not_of(kWhitespace);
+  if (begin == std::string::npos) {
+    return KeywordLine::kOther;
+  }
+  std::string::size_type end = line.find_last_not_of(kWhitespace) + 1;
+  while (begin < end && line[begin] == kCommentChar) {
+    ++begin;
+  }
+  while (end > begin && line[end - 1] == kCommentChar) {
+    --end;
+  }
+
+  if (startsWith(line, begin, end, kEndSectionKey)) {
     return KeywordLine::kEndSection;
   }
-  if (startsWith(key, kSectionKey)) {
+  if (startsWith(line, begin, end, kSectionKey)) {
     return KeywordLine::kSection;
   }
-  if (startsWith(key, kIdentifierKey)) {
+  if (startsWith(line, begin, end, kIdentifierKey)) {
     return KeywordLine::kIdentifier;
   }
   return KeywordLine::kOther;
