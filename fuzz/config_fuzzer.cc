@@ -3,26 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "config/vocabulary.h"
+#include "testing/config_text.h"
 #include "text/text_util.h"
 
 namespace {
-
-ConfigFile parse(const std::string& text) {
-  std::istringstream in(text);
-  return ConfigFile(in);
-}
-
-std::string write(const ConfigFile& config) {
-  std::ostringstream out;
-  config.write(out);
-  return out.str();
-}
 
 void check(bool holds, const char* promise) {
   if (!holds) {
@@ -71,23 +60,24 @@ bool sameUpToLineEnds(const std::string& result, const std::string& expected) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
 
-  check(write(parse(input)) == input + "\n", "parse and write give the input plus \"\\n\"");
+  check(writeText(parseText(input)) == input + "\n", "parse and write give the input plus \"\\n\"");
 
-  ConfigFile added = parse(input);
+  ConfigFile added = parseText(input);
   if (!added.addDriver()) {
     return 0;
   }
-  const std::string addedText = write(added);
+  const std::string addedText = writeText(added);
 
-  ConfigFile again = parse(addedText);
+  ConfigFile again = parseText(addedText);
   check(!again.addDriver(), "a second add refuses");
-  check(write(again) == addedText + "\n", "a second add changes nothing");
+  check(writeText(again) == addedText + "\n", "a second add changes nothing");
 
   if (!holdsMark(input)) {
-    ConfigFile removed = parse(addedText);
+    ConfigFile removed = parseText(addedText);
     removed.removeMarked();
     // Each parse and write adds one "\n".
-    check(sameUpToLineEnds(write(removed), input + "\n\n"), "add then remove gives the input back");
+    check(sameUpToLineEnds(writeText(removed), input + "\n\n"),
+          "add then remove gives the input back");
   }
   return 0;
 }

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
+#include "testing/config_text.h"
 #include "testing/end_to_end.h"
 
 namespace {
@@ -20,17 +20,6 @@ const char* const kMarks[] = {"kwelp_LINE_ADDED", "kwelp_LINE_COMMENTED_OUT",
                               "kwelp_SECTION_COMMENTED_OUT", "kwelp_SECTION_ADDED"};
 const std::string kReference = "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED";
 const std::string kLineRetiredEnding = " #kwelp_LINE_COMMENTED_OUT";
-
-ConfigFile parse(const std::string& text) {
-  std::istringstream in(text);
-  return ConfigFile(in);
-}
-
-std::string write(const ConfigFile& config) {
-  std::ostringstream out;
-  config.write(out);
-  return out.str();
-}
 
 std::vector<std::string> allLines(const ConfigFile& config) {
   std::vector<std::string> lines;
@@ -63,13 +52,13 @@ bool isLiveLayout(const ConfigSection& section) {
 // - when the edit accepted the input, adding again to the written file refuses and changes nothing.
 // Returns whether the edit accepted the input.
 bool expectAddProperties(const std::string& input) {
-  ConfigFile config = parse(input);
+  ConfigFile config = parseText(input);
   const std::vector<std::string> before = allLines(config);
   const bool accepted = config.addDriver();
   const std::vector<std::string> after = allLines(config);
-  const std::string written = write(config);
+  const std::string written = writeText(config);
 
-  const ConfigFile readBack = parse(written);
+  const ConfigFile readBack = parseText(written);
   std::vector<const ConfigSection*> blockOfLine;  // Indexed like `after`, plus one empty line.
   for (const ConfigSection& section : readBack.sections) {
     blockOfLine.insert(blockOfLine.end(), section.lines.size(), &section);
@@ -104,10 +93,10 @@ bool expectAddProperties(const std::string& input) {
                                  << (next < before.size() ? before[next] : "");
 
   if (accepted) {
-    const std::string unedited = write(parse(written));
-    ConfigFile again = parse(written);
+    const std::string unedited = writeText(parseText(written));
+    ConfigFile again = parseText(written);
     EXPECT_FALSE(again.addDriver());
-    EXPECT_EQ(write(again), unedited);
+    EXPECT_EQ(writeText(again), unedited);
   }
   return accepted;
 }

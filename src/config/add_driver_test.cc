@@ -6,6 +6,7 @@
 
 #include "config/config_file.h"
 #include "testing/added_texts.h"
+#include "testing/config_text.h"
 
 namespace {
 
@@ -21,13 +22,10 @@ struct AddResult {
 
 // Parses `input`, applies the add edit and writes the document, whatever the edit returned.
 AddResult add(const std::string& input) {
-  std::istringstream in(input);
-  ConfigFile config(in);
+  ConfigFile config = parseText(input);
   AddResult result;
   result.accepted = config.addDriver();
-  std::ostringstream out;
-  config.write(out);
-  result.text = out.str();
+  result.text = writeText(config);
   return result;
 }
 

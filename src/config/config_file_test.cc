@@ -6,13 +6,9 @@
 #include <sstream>
 
 #include "config/vocabulary.h"
+#include "testing/config_text.h"
 
 namespace {
-
-ConfigFile parse(const std::string& text) {
-  std::istringstream in(text);
-  return ConfigFile(in);
-}
 
 std::string write(const ConfigFile& config) {
   std::ostringstream out;
@@ -52,7 +48,7 @@ TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
       "EndSection\nEndSection\nSection\nSection \"a\" \"b\"\n",
   };
   for (const std::string& input : inputs) {
-    EXPECT_EQ(write(parse(input)), input + "\n") << '"' << input << '"';
+    EXPECT_EQ(write(parseText(input)), input + "\n") << '"' << input << '"';
   }
 }
 
@@ -97,7 +93,7 @@ TEST(ParseTest, SplitsIntoBlocks) {
       {"keywords cut short are ordinary lines", "Sectio\nEndSectio\n\"Section\"\n", "/:4"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.name;
+    EXPECT_EQ(describe(parseText(c.input)), c.blocks) << c.name;
   }
 }
 
@@ -107,7 +103,7 @@ TEST(ParseTest, KeepsEveryLineOfLongAndShortBlocks) {
     input += "\tOption \"line" + std::to_string(i) + "\"\n";
   }
   input += "EndSection\nSection \"Short\"\nEndSection\n# after\n";
-  const ConfigFile config = parse(input);
+  const ConfigFile config = parseText(input);
   EXPECT_EQ(describe(config), "/:0 LONG/:1002 /:0 SHORT/:2 /:2");
   EXPECT_EQ(write(config), input + "\n");
 }
@@ -128,7 +124,7 @@ TEST(ParseTest, TakesNameAndIdentifierFromQuotedValues) {
       {"Section \"caf\xc3\xa9\"", "/:0 CAF\xc3\xa9/:1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.input;
+    EXPECT_EQ(describe(parseText(c.input)), c.blocks) << c.input;
   }
 }
 
@@ -149,7 +145,7 @@ TEST(ParseTest, SetsFlagsFromSectionMarks) {
       {"# kwelp_SECTION_ADDED\n", "A:/:2"},  // outside any section
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(parse(c.input)), c.blocks) << c.input;
+    EXPECT_EQ(describe(parseText(c.input)), c.blocks) << c.input;
   }
 }
 

@@ -9,18 +9,16 @@
 #include "config/config_file.h"
 #include "config/keyword_line.h"
 #include "config/vocabulary.h"
+#include "testing/config_text.h"
 #include "text/text_util.h"
 
 namespace {
 
 // Parses `input`, takes the marked edits out and writes the result.
 std::string removeMarked(const std::string& input) {
-  std::istringstream in(input);
-  ConfigFile config(in);
+  ConfigFile config = parseText(input);
   config.removeMarked();
-  std::ostringstream out;
-  config.write(out);
-  return out.str();
+  return writeText(config);
 }
 
 struct Case {

@@ -4,28 +4,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "config/vocabulary.h"
+#include "testing/config_text.h"
 #include "testing/end_to_end.h"
 #include "text/text_util.h"
 
 namespace {
 
 std::string parseEditWrite(const std::string& text, bool add) {
-  std::istringstream in(text);
-  ConfigFile config(in);
+  ConfigFile config = parseText(text);
   if (add) {
     config.addDriver();
   } else {
     config.removeMarked();
   }
-  std::ostringstream out;
-  config.write(out);
-  return out.str();
+  return writeText(config);
 }
 
 // The lines that parsing reads from `text`: an input ending in a line break has an empty last one.
