@@ -28,14 +28,6 @@ std::string testForm(const std::string& line) {
   return form;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 std::string commented(const std::string& text) { return kCommentChar + text; }
 
 // What the first Driver line that names either driver says about an InputDevice section; a
@@ -45,7 +37,7 @@ enum class DriverUse { kNeither, kRetired, kOwn };
 DriverUse driverUse(const ConfigSection& section) {
   for (const std::string& line : section.lines) {
     const std::string form = testForm(line);
-    if (!startsWith(form, kDriverKey)) {
+    if (!form.starts_with(kDriverKey)) {
       continue;
     }
     if (contains(form, kRetiredDriverNameKey)) {
@@ -90,7 +82,7 @@ std::string retiredLayoutLine(const std::string& line) {
 // lines can only be built in memory and has no place for a reference either.
 bool isLiveLayout(const ConfigSection& section) {
   return section.name == kServerLayoutKey && !section.lines.empty() &&
-         !startsWith(trim(section.lines.front(), kWhitespace), std::string(1, kCommentChar));
+         !trim(section.lines.front(), kWhitespace).starts_with(kCommentChar);
 }
 
 std::string referenceLine() {
@@ -176,7 +168,7 @@ bool ConfigFile::addDriver() {
     }
     for (std::string& line : section.lines) {
       const std::string form = testForm(line);
-      if (!startsWith(form, kInputDeviceKey)) {
+      if (!form.starts_with(kInputDeviceKey)) {
         continue;
       }
       if (!contains(line, kLineCommentedMark) && retiredDevices.foundIn(form)) {

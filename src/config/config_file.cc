@@ -31,10 +31,6 @@ bool quotedValue(const std::string& line, std::string& value) {
   return true;
 }
 
-bool contains(const std::string& line, const char* mark) {
-  return line.find(mark) != std::string::npos;
-}
-
 // Appends the pending block to `blocks` and clears it for the next one.
 void appendBlock(std::vector<ConfigSection>& blocks, ConfigSection& pending) {
   if (pending.lines.size() > kKeptLines) {

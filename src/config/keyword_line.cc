@@ -9,8 +9,8 @@ namespace {
 // Whether `key`, upper-case, begins the text from `begin` to `end` of `line` once that text is
 // upper-cased. Compared in place: every line of the file is tested, and a copy of each would cost
 // more than the test.
-bool startsWith(const std::string& line, std::string::size_type begin, std::string::size_type end,
-                const std::string& key) {
+bool beginsWithKey(const std::string& line, std::string::size_type begin,
+                   std::string::size_type end, const std::string& key) {
   if (end - begin < key.size()) {
     return false;
   }
@@ -42,13 +42,13 @@ KeywordLine keywordLine(const std::string& line) {
     --end;
   }
 
-  if (startsWith(line, begin, end, kEndSectionKey)) {
+  if (beginsWithKey(line, begin, end, kEndSectionKey)) {
     return KeywordLine::kEndSection;
   }
-  if (startsWith(line, begin, end, kSectionKey)) {
+  if (beginsWithKey(line, begin, end, kSectionKey)) {
     return KeywordLine::kSection;
   }
-  if (startsWith(line, begin, end, kIdentifierKey)) {
+  if (beginsWithKey(line, begin, end, kIdentifierKey)) {
     return KeywordLine::kIdentifier;
   }
   return KeywordLine::kOther;

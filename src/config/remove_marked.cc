@@ -16,10 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool holds(const std::string& line, const char* mark) {
-  return line.find(mark) != std::string::npos;
-}
-
 // A line of a retired section as it stood before the add edit put "#" in front of it. The trim
 // takes trailing blanks, tabs and carriage returns with it, and a line of blanks becomes empty.
 std::string uncommented(const std::string& line) {
@@ -49,7 +45,7 @@ void moveLines(Lines& from, std::size_t begin, std::size_t end, Lines& to) {
 // Appends lines `first` to `last` (both included) to `kept`, uncommented, without the mark line.
 void restoreSection(Lines& lines, std::size_t first, std::size_t last, Lines& kept) {
   for (std::size_t i = first; i <= last; ++i) {
-    if (holds(lines[i], kSectionCommentedMark)) {
+    if (contains(lines[i], kSectionCommentedMark)) {
       // The add edit writes one mark line per section, so the line that follows it is restored
       // without being tested: of two mark lines in a row the second stays, uncommented, as text.
       ++i;
@@ -76,7 +72,7 @@ void restoreRetiredSections(Lines& lines) {
   std::size_t next = 0;  // The first line not yet moved to `kept`.
   while (next < count) {
     std::size_t mark = next;
-    while (mark < count && !holds(lines[mark], kSectionCommentedMark)) {
+    while (mark < count && !contains(lines[mark], kSectionCommentedMark)) {
       ++mark;
     }
     if (mark == count) {
@@ -110,7 +106,7 @@ void takeBackLineMarks(Lines& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& line = lines[i];
     // The commented mark is tested first: a line holding both marks is restored, never dropped.
-    if (holds(line, kLineCommentedMark)) {
+    if (contains(line, kLineCommentedMark)) {
       // The add edit wrote "#", the line, then " #" and the mark: the line is the text between
       // the first and the last "#", which keeps the blank that stood before the mark.
       const std::size_t first = line.find(kCommentChar);
@@ -120,7 +116,7 @@ void takeBackLineMarks(Lines& lines) {
       if (first != last) {
         line = line.substr(first + 1, last - first - 1);
       }
-    } else if (holds(line, kLineAddedMark)) {
+    } else if (contains(line, kLineAddedMark)) {
       continue;
     }
     if (kept != i) {

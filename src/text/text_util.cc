@@ -27,6 +27,10 @@ std::string trim(const std::string& text, const std::string& set) {
   return text.substr(first, last - first + 1);
 }
 
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 void split(const std::string& text, std::vector<std::string>& pieces, char delimiter) {
   if (text.empty()) {
     return;

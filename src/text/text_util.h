@@ -3,6 +3,7 @@
 #define KWELP_XCONFIG_TEXT_TEXT_UTIL_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The blanks stripped around keywords and quoted values.
@@ -16,6 +17,9 @@ std::string toUpper(const std::string& text);
 
 // Returns `text` without the leading and trailing bytes that occur in `set`.
 std::string trim(const std::string& text, const std::string& set);
+
+// Whether `part` occurs anywhere in `text`, byte for byte.
+bool contains(std::string_view text, std::string_view part);
 
 // Appends the pieces of `text` between the `delimiter` bytes to `pieces`, empty ones included.
 // An empty text appends nothing.
