@@ -1,14 +1,15 @@
 // The tool's whole run: command line, input, edit, output, and what is reported.
 #include "run.h"
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "config/config_file.h"
+#include "input/input_file.h"
 #include "output/output_file.h"
+#include "output/start_descriptors.h"
 
 namespace {
 
@@ -35,19 +36,20 @@ int fail(const char* message, const std::string& path) {
   return 1;
 }
 
-// A read that fails before the end of the input (the name of a directory, an I/O error) leaves
-// the document incomplete, so it is treated like an input that cannot be opened.
-bool readFailed(const std::istream& in) { return in.bad() || (in.fail() && !in.eof()); }
-
 }  // namespace
 
 int run(int argc, char** argv) {
+  // First of all, so that nothing the tool opens can take the place of a closed standard stream.
+  if (!settleStandardDescriptors()) {
+    return 1;
+  }
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine commandLine = parseCommandLine(args);
 
   if (commandLine.mode == Mode::kHelp) {
     printHelp(argc > 0 ? argv[0] : "");
-    return 0;
+    // A help text that did not reach its reader is a failure, with nowhere to say so.
+    return std::cout.good() ? 0 : 1;
   }
   if (commandLine.mode == Mode::kCreate) {
     ConfigFile config;
@@ -57,12 +59,14 @@ int run(int argc, char** argv) {
     return 0;
   }
 
-  std::ifstream input(commandLine.inputPath);
-  if (input.fail()) {
+  InputFile input;
+  if (!input.open(commandLine.inputPath)) {
     return fail(kOpenInputFailed, commandLine.inputPath);
   }
-  ConfigFile config(input);
-  if (readFailed(input)) {
+  ConfigFile config(input.stream());
+  // A read that fails before the end of the input (the name of a directory, an I/O error) leaves
+  // the document incomplete, so it is treated like an input that cannot be opened.
+  if (input.readFailed()) {
     return fail(kOpenInputFailed, commandLine.inputPath);
   }
 

@@ -2,17 +2,22 @@
 #ifndef KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_
 #define KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_
 
-#include <sys/stat.h>
-
 #include <ostream>
 #include <string>
 
 #include "output/fd_stream_buf.h"
+#include "output/output_target.h"
 
-// A regular file, or a name that does not exist yet, is never truncated in place: the result goes
-// to a new temporary file in the same directory, which replaces the file only once it is complete
-// and on disk. A symbolic link keeps being a link; the file it points to is replaced. Anything
-// else (a terminal, a pipe, /dev/stdout, /dev/null) is opened and written directly.
+// Where the result of a run goes, by what the output name stands for (output/output_target.h):
+// - A name of one of the process's descriptors is written through that descriptor as it is,
+//   never reopened, truncated, replaced or synced, when the process was started with it open for
+//   writing; otherwise it cannot be opened.
+// - A regular file, or a name that does not exist yet, is never written in place: the result goes
+//   to a temporary file in the same directory, which takes the name only once it is complete and
+//   on disk. The temporary has no name until then where the file system allows it (O_TMPFILE),
+//   so that a process killed half way leaves none behind. A symbolic link keeps being a link; the
+//   file it points to is replaced.
+// - Anything else (a terminal, a pipe, /dev/null) is opened and written directly.
 class OutputFile {
  public:
   OutputFile();
@@ -22,28 +27,38 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Returns false when `path` cannot be written: the name cannot be created, an existing file is
-  // not writable by this process, or its directory does not let it create the temporary file.
+  // Returns false when `path` cannot be written: it cannot be resolved (see resolveOutput), names
+  // a descriptor the process was not started with open for writing, an existing file is not
+  // writable by this process, or its directory does not let it create the temporary file.
   bool open(const std::string& path);
 
   // Where the result is written, between open() and commit().
   std::ostream& stream() { return stream_; }
 
-  // Flushes the result to the disk and puts it in place. Returns false when any step failed
-  // (write, flush, fsync, close or rename); the file to be replaced then stays as it was.
+  // Flushes the result and puts it in place. Returns false when any step failed (write, flush,
+  // fsync, close, carrying the owner over, naming or renaming); the file to be replaced then
+  // stays as it was.
   bool commit();
 
  private:
-  bool openInPlace(const std::string& path);
-  // `existing` is the file to be replaced, or null when `target` names none yet.
-  bool openReplacement(const std::string& target, const struct stat* existing);
+  enum class Kind { kNone, kDescriptor, kDevice, kReplacement };
+
+  bool openDevice(const OutputTarget& target);
+  bool openReplacement(const OutputTarget& target);
+  bool createNamedTemporary();
+  bool commitReplacement();
   void abandon();
 
   FdStreamBuf buffer_;
   std::ostream stream_;
+  Kind kind_ = Kind::kNone;
   int fd_ = -1;
-  // Both empty when the output is written in place.
-  std::string target_;
+  // Of a replacement: the directory that holds the file, the file's name there, whether the file
+  // exists already, and the temporary's name once it has one.
+  int directory_ = -1;
+  std::string name_;
+  bool replacesFile_ = false;
+  bool unnamed_ = false;
   std::string temporary_;
 };
 
