@@ -290,3 +290,65 @@ TEST(RunOutputTest, WritesStreamsAndDevicesDirectly) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "null-link"));
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "null-link"}));
 }
+
+// Links in a shared directory such as /tmp are followed as the kernel's protected_symlinks would,
+// whatever the sysctl says: only a link of the running user or of the directory's owner. Run as
+// root, whom nothing else would stop.
+TEST(RunOutputTest, LinksInASharedDirectoryNeedATrustedOwner) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own files as others";
+  }
+  struct Case {
+    const char* name;
+    uid_t linkOwner;
+    uid_t directoryOwner;
+    bool followed;
+  } const cases[] = {
+      {"link of another user", kUnprivilegedId, 0, false},
+      {"link of the running user", 0, kUnprivilegedId, true},
+      {"link of the directory's owner", kUnprivilegedId, kUnprivilegedId, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+    fs::permissions(shared, static_cast<fs::perms>(01777));
+    dir.writeFile("in", kConfig);
+    dir.writeFile("victim", "keep me\n");
+    fs::create_symlink("../victim", shared / "out");
+    ASSERT_EQ(lchown((shared / "out").c_str(), c.linkOwner, c.linkOwner), 0);
+
+    const ToolResult result = runTool(dir.path(), {"-r", "in", "shared/out"});
+    EXPECT_EQ(result.status, c.followed ? 0 : 1);
+    EXPECT_EQ(result.err, c.followed ? "" : "Failed to open new xorg.conf file: shared/out\n");
+    EXPECT_EQ(dir.readFile("victim"), c.followed ? kRemoved : "keep me\n");
+    EXPECT_TRUE(fs::is_symlink(shared / "out"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "shared", "victim"}));
+  }
+}
+
+// A user who may write a file but does not own it cannot give the replacement away: the file
+// becomes the user's, as a new one would, and keeps its mode bits.
+TEST(RunOutputTest, UnprivilegedUserTakesOverAFileItMayWrite) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own the file as another user";
+  }
+  ScopedTempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  dir.writeFile("xorg.conf", kConfig);
+  const fs::path path = dir.path() / "xorg.conf";
+  fs::permissions(path, static_cast<fs::perms>(0666));
+  ToolOptions options;
+  options.unprivileged = true;
+  const ToolResult result = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.readFile("xorg.conf"), kRemoved);
+  const struct stat status = statusOf(path);
+  EXPECT_EQ(status.st_uid, kUnprivilegedId);
+  EXPECT_EQ(status.st_gid, kUnprivilegedId);
+  EXPECT_EQ(status.st_mode & 07777, 0666u);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
+}

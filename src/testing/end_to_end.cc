@@ -108,17 +108,16 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
-                   const ToolOptions& options) {
+namespace {
+
+// Runs `executable` with `argvStrings` in `dir`, as runTool describes.
+ToolResult runProgram(const fs::path& dir, const char* executable,
+                      std::vector<std::string> argvStrings, const ToolOptions& options) {
   // The captured streams live beside the working directory, so they never show up in it.
   ScopedTempDir capture;
   const fs::path outPath = capture.path() / "stdout";
   const fs::path errPath = capture.path() / "stderr";
 
-  std::vector<std::string> argvStrings;
-  argvStrings.push_back(options.programName.empty() ? std::string(KWELP_XCONFIG_BINARY)
-                                                    : options.programName);
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argvStrings) {
     argv.push_back(arg.data());
@@ -143,11 +142,9 @@ ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
         chdir(dir.c_str()) != 0 || !applyOptions(options)) {
       _exit(127);
     }
-    if (options.stdoutToPipe) {
-      close(outPipe[0]);
-      close(outPipe[1]);
-    }
-    execv(KWELP_XCONFIG_BINARY, argv.data());
+    // The tool starts with the three standard streams only, whatever the test runner left open.
+    closefrom(3);
+    execv(executable, argv.data());
     _exit(127);
   }
   ToolResult result;
@@ -164,4 +161,20 @@ ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
   }
   result.err = readBytes(errPath);
   return result;
+}
+
+}  // namespace
+
+ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
+                   const ToolOptions& options) {
+  std::vector<std::string> argv;
+  argv.push_back(options.programName.empty() ? std::string(KWELP_XCONFIG_BINARY)
+                                             : options.programName);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(dir, KWELP_XCONFIG_BINARY, argv, options);
+}
+
+ToolResult runShell(const fs::path& dir, const std::string& script) {
+  setenv("TOOL", KWELP_XCONFIG_BINARY, 1);
+  return runProgram(dir, "/bin/sh", {"sh", "-c", script}, ToolOptions());
 }

@@ -58,6 +58,11 @@ ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::stri
 ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                    const ToolOptions& options);
 
+// Runs `script` with /bin/sh in the directory `dir`, the built tool's path in $TOOL and the
+// streams as runTool sets them up, so that a test can redirect, close and pipe them as a user
+// would. The result is the shell's.
+ToolResult runShell(const std::filesystem::path& dir, const std::string& script);
+
 // The user and group id of nobody, the user of ToolOptions::unprivileged.
 inline constexpr unsigned kUnprivilegedId = 65534;
 
