@@ -57,13 +57,15 @@ mode_t currentUmask() {
   return mask;
 }
 
-bool hasChownCapability() {
+// Whether the process holds `capability` (CAP_CHOWN...) in its effective set; `unknown` when the
+// kernel does not say.
+bool hasCapability(int capability, bool unknown) {
   __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
   if (syscall(SYS_capget, &header, data) != 0) {
-    return true;  // unknown: take the strict side, where a refused change fails the run
+    return unknown;
   }
-  return (data[CAP_TO_INDEX(CAP_CHOWN)].effective & CAP_TO_MASK(CAP_CHOWN)) != 0;
+  return (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
 }
 
 // Gives the temporary `fd` the owner and group of the file it replaces. Owner and group go before
@@ -75,7 +77,8 @@ bool carryOwner(int fd, const struct stat& existing) {
   if (retryInterrupted([&] { return fchown(fd, existing.st_uid, existing.st_gid); }) == 0) {
     return true;
   }
-  if (errno != EPERM || hasChownCapability()) {
+  // Unknown capabilities take the strict side, where a refused change fails the run.
+  if (errno != EPERM || hasCapability(CAP_CHOWN, true)) {
     return false;
   }
   if (retryInterrupted([&] { return fchown(fd, static_cast<uid_t>(-1), existing.st_gid); }) == 0) {
@@ -84,8 +87,14 @@ bool carryOwner(int fd, const struct stat& existing) {
   return errno == EPERM;
 }
 
-// Gives the unnamed temporary `fd` the name `name` in `directory`. Failing with EEXIST when the
-// name is taken.
+// Whether linkUnnamed can work: it needs CAP_DAC_READ_SEARCH, or /proc to reach the file by its
+// descriptor.
+bool canNameUnnamed() {
+  return hasCapability(CAP_DAC_READ_SEARCH, false) || access(kOwnDescriptors, X_OK) == 0;
+}
+
+// Gives the unnamed temporary `fd` the name `name` in `directory`. Fails with EEXIST when the name
+// is taken.
 bool linkUnnamed(int fd, int directory, const std::string& name) {
   if (retryInterrupted([&] { return linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH); }) ==
       0) {
@@ -184,11 +193,15 @@ bool OutputFile::openReplacement(const OutputTarget& target) {
   // A new file gets what a plain create gives (0666 less the umask, or the directory's default
   // ACL); the temporary for an existing one stays private until it has the file's owner and mode.
   const mode_t createMode = replacesFile_ ? 0600 : 0666;
-  fd_ = retryInterrupted([&] {
-    return openat(directory_, kCurrentDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-  });
+  bool namedInstead = true;
+  if (canNameUnnamed()) {
+    fd_ = retryInterrupted([&] {
+      return openat(directory_, kCurrentDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    });
+    namedInstead = fd_ < 0 && unnamedRefused(errno);
+  }
   unnamed_ = fd_ >= 0;
-  if (!unnamed_ && (!unnamedRefused(errno) || !createNamedTemporary())) {
+  if (!unnamed_ && (!namedInstead || !createNamedTemporary())) {
     abandon();
     return false;
   }
