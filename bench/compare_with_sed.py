@@ -150,17 +150,20 @@ def sync_file(path):
         os.close(fd)
 
 
-def compare_durable(tool, source, scratch, runs):
+def compare_durable(tool, source, scratch, runs, flush=True):
     """Times `tool`, which writes a file and syncs it and its directory, against `sed -i` on a
-    fresh copy of `source` followed by `sync FILE DIR`, which gives the same durability."""
+    fresh copy of `source` followed by `sync FILE DIR`, which gives the same durability (or, with
+    `flush` false, against `sed -i` alone)."""
     target = scratch / "durable.conf"
 
     def run_sed():
         shutil.copyfile(source, target)
         sync_file(target)
-        edit = run_timed(["sed", "-i", "-e", SED_SCRIPT, str(target)], None, scratch)
-        flush = run_timed(["sync", str(target), str(scratch)], None, scratch)
-        return edit[0] + flush[0], edit[1] + flush[1]
+        wall, cpu = run_timed(["sed", "-i", "-e", SED_SCRIPT, str(target)], None, scratch)
+        if flush:
+            sync_wall, sync_cpu = run_timed(["sync", str(target), str(scratch)], None, scratch)
+            wall, cpu = wall + sync_wall, cpu + sync_cpu
+        return wall, cpu
 
     command = [*tool, str(target)]
     result = alternate(lambda: run_timed(command, None, scratch), run_sed, runs)
@@ -225,15 +228,19 @@ def measure(args, scratch):
     # A real-size file: both commands are mostly start-up, so more runs.
     small = scratch / f"mixed-{REAL_SIZE_LINES}.conf"
     generate(generator, "mixed", REAL_SIZE_LINES, small)
-    real = {
-        "add to a file, against sed -i and sync FILE DIR":
-            compare_durable([tool, str(small)], small, scratch, args.real_size_runs),
-        "add to /dev/stdout, against sed to standard output (a pipe)":
-            compare([tool, str(small), "/dev/stdout"], ["sed", "-e", SED_SCRIPT, str(small)],
-                    PIPE, PIPE, args.real_size_runs, scratch),
-        "create (reads no input), against sed -i and sync FILE DIR":
-            compare_durable([tool, "-c"], small, scratch, args.real_size_runs),
-    }
+    # The add runs against a sed of the same durability, or to the same pipe, carry the target of
+    # being no slower than sed; the others are there to compare.
+    real = [
+        ("add to a file, against sed -i and sync FILE DIR", True,
+         compare_durable([tool, str(small)], small, scratch, args.real_size_runs)),
+        ("add to a file, against sed -i alone (not flushed to disk)", False,
+         compare_durable([tool, str(small)], small, scratch, args.real_size_runs, flush=False)),
+        ("add to /dev/stdout, against sed to standard output (a pipe)", True,
+         compare([tool, str(small), "/dev/stdout"], ["sed", "-e", SED_SCRIPT, str(small)], PIPE,
+                 PIPE, args.real_size_runs, scratch)),
+        ("create (reads no input), against sed -i and sync FILE DIR", False,
+         compare_durable([tool, "-c"], small, scratch, args.real_size_runs)),
+    ]
     return rows, real
 
 
@@ -281,12 +288,12 @@ def table(rows, real):
     lines.append("| real-size run | tool ms | sed ms | tool/sed | tool CPU ms | sed CPU ms | "
                  "tool peak MiB | sed peak MiB |")
     lines.append("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for name, row in real.items():
+    for name, targeted, row in real:
         lines.append(f"| {name} | {row['tool'] * 1000:.2f} | {row['sed'] * 1000:.2f} | "
                      f"{row['tool'] / row['sed']:.2f} | {row['tool_cpu'] * 1000:.2f} | "
                      f"{row['sed_cpu'] * 1000:.2f} | {row['tool_peak'] / 1024:.1f} | "
                      f"{row['sed_peak'] / 1024:.1f} |")
-        if name.startswith("add") and row["tool"] > row["sed"]:
+        if targeted and row["tool"] > row["sed"]:
             missed.append(f"{REAL_SIZE_LINES}-line {name}: {row['tool'] / row['sed']:.2f}x sed")
     lines.append("")
     lines.append("Targets missed: " + ("; ".join(missed) if missed else "none") + ".")
