@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on the staged files: Debian ships manual pages and changelogs compressed, with no
 # time stamp in the gzip header so that the package's bytes depend only on its contents.
 file(GLOB_RECURSE documents
