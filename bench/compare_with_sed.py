@@ -4,8 +4,11 @@
 For every input family and size it generates a file, runs the tool's add and remove modes and
 `sed -e s/korrindal/kwelp/ FILE > OUT` on it several times, alternating the two, and reports
 medians, the tool-to-sed ratio, the growth from one size to the next (ten times the input) and the
-peak memory that GNU time measures. It also times the create mode and a real-size 1,000-line file,
-writes a Markdown table and draws time per line against input size with gnuplot.
+peak memory that GNU time measures. On a real-size 1,000-line file it times the add mode writing a
+file against `sed -i` followed by `sync FILE DIR` (the same durability: the tool syncs the file and
+its directory before it exits), the add mode writing to /dev/stdout against sed writing to standard
+output (both into a pipe), and the create mode. It writes a Markdown table and draws time per line
+against input size with gnuplot.
 
 The generated files go to a scratch directory (not the repository), which is removed at the end
 unless --keep is given. The largest files take about 0.5 GB each: check `df -h` first.
@@ -33,6 +36,8 @@ MAX_GROWTH = 12.0
 MAX_ADD_TO_SED = 2.0
 MAX_PEAK_TO_INPUT = 4.0
 REAL_SIZE_LINES = 1000
+# Standard output into a pipe that the benchmark reads to its end.
+PIPE = object()
 
 
 def parse_args():
@@ -46,6 +51,8 @@ def parse_args():
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each command")
     parser.add_argument("--real-size-runs", type=int, default=50,
                         help="timed runs on the 1,000-line file and of the create mode")
+    parser.add_argument("--real-size-only", action="store_true",
+                        help="time only the runs on the 1,000-line file and the create mode")
     parser.add_argument("--sizes", default="100000,1000000,10000000",
                         help="line counts of the line families, comma-separated")
     parser.add_argument("--long-line-sizes", default="1000000,10000000,100000000",
@@ -62,20 +69,29 @@ def sizes(text):
 
 
 def run_timed(command, stdout_path, scratch):
-    """Runs `command` with its standard output in `stdout_path` (or discarded); returns its wall
-    time and its CPU time (user and system), in seconds.
+    """Runs `command` with its standard output in `stdout_path` (discarded for None, read to its
+    end through a pipe for PIPE); returns its wall time and its CPU time (user and system), in
+    seconds.
 
     The child opens, truncates and closes the output file itself, as a shell's `> OUT` would, so
     that both commands pay for their output file inside the measured time. The CPU time varies
     less than the wall time when other work shares the machine."""
     errors = scratch / "stderr.out"
-    actions = [
-        (os.POSIX_SPAWN_OPEN, 1, str(stdout_path or os.devnull),
-         os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
-        (os.POSIX_SPAWN_OPEN, 2, str(errors), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
-    ]
+    actions = [(os.POSIX_SPAWN_OPEN, 2, str(errors), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)]
+    reader = None
+    if stdout_path is PIPE:
+        reader, writer = os.pipe()
+        actions += [(os.POSIX_SPAWN_DUP2, writer, 1), (os.POSIX_SPAWN_CLOSE, reader)]
+    else:
+        actions.append((os.POSIX_SPAWN_OPEN, 1, str(stdout_path or os.devnull),
+                        os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666))
     start = time.perf_counter()
     pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
+    if reader is not None:
+        os.close(writer)
+        while os.read(reader, 1 << 16):
+            pass
+        os.close(reader)
     _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -93,28 +109,67 @@ def peak_kib(command, stdout_path, scratch):
     return int(report.read_text().split()[-1])
 
 
-def compare(tool, sed, tool_out, sed_out, runs, scratch):
-    """Times the two commands alternately, after one untimed run of each; returns the median wall
-    and CPU times and the peak memory of each."""
-    run_timed(tool, tool_out, scratch)
-    run_timed(sed, sed_out, scratch)
+def alternate(run_tool, run_sed, runs):
+    """Times the two runs alternately, after one untimed run of each; each returns its wall and
+    CPU time. Returns the median wall and CPU times of each."""
+    run_tool()
+    run_sed()
     tool_runs, sed_runs = [], []
     for run in range(runs):
         # Alternate which command goes first, so that neither always follows the other.
         if run % 2 == 0:
-            tool_runs.append(run_timed(tool, tool_out, scratch))
-            sed_runs.append(run_timed(sed, sed_out, scratch))
+            tool_runs.append(run_tool())
+            sed_runs.append(run_sed())
         else:
-            sed_runs.append(run_timed(sed, sed_out, scratch))
-            tool_runs.append(run_timed(tool, tool_out, scratch))
+            sed_runs.append(run_sed())
+            tool_runs.append(run_tool())
     return {
         "tool": statistics.median(wall for wall, _ in tool_runs),
         "sed": statistics.median(wall for wall, _ in sed_runs),
         "tool_cpu": statistics.median(cpu for _, cpu in tool_runs),
         "sed_cpu": statistics.median(cpu for _, cpu in sed_runs),
-        "tool_peak": peak_kib(tool, tool_out, scratch),
-        "sed_peak": peak_kib(sed, sed_out, scratch),
     }
+
+
+def compare(tool, sed, tool_out, sed_out, runs, scratch):
+    """Times the two commands alternately, after one untimed run of each; returns the median wall
+    and CPU times and the peak memory of each."""
+    result = alternate(lambda: run_timed(tool, tool_out, scratch),
+                       lambda: run_timed(sed, sed_out, scratch), runs)
+    # GNU time measures the peak with the output discarded in place of a pipe.
+    result.update(tool_peak=peak_kib(tool, None if tool_out is PIPE else tool_out, scratch),
+                  sed_peak=peak_kib(sed, None if sed_out is PIPE else sed_out, scratch))
+    return result
+
+
+def sync_file(path):
+    """Flushes `path` and its directory to disk, outside any timed run."""
+    for name, flags in ((path, os.O_RDONLY), (path.parent, os.O_RDONLY | os.O_DIRECTORY)):
+        fd = os.open(name, flags)
+        os.fsync(fd)
+        os.close(fd)
+
+
+def compare_durable(tool, source, scratch, runs, flush=True):
+    """Times `tool`, which writes a file and syncs it and its directory, against `sed -i` on a
+    fresh copy of `source` followed by `sync FILE DIR`, which gives the same durability (or, with
+    `flush` false, against `sed -i` alone)."""
+    target = scratch / "durable.conf"
+
+    def run_sed():
+        shutil.copyfile(source, target)
+        sync_file(target)
+        wall, cpu = run_timed(["sed", "-i", "-e", SED_SCRIPT, str(target)], None, scratch)
+        if flush:
+            sync_wall, sync_cpu = run_timed(["sync", str(target), str(scratch)], None, scratch)
+            wall, cpu = wall + sync_wall, cpu + sync_cpu
+        return wall, cpu
+
+    command = [*tool, str(target)]
+    result = alternate(lambda: run_timed(command, None, scratch), run_sed, runs)
+    result.update(tool_peak=peak_kib(command, None, scratch),
+                  sed_peak=peak_kib(["sed", "-e", SED_SCRIPT, str(source)], None, scratch))
+    return result
 
 
 def count_lines(path):
@@ -143,7 +198,7 @@ def measure(args, scratch):
 
     rows = []
     tool_out, sed_out = scratch / "tool.out", scratch / "sed.out"
-    families = [family for family in args.families.split(",") if family]
+    families = [] if args.real_size_only else [f for f in args.families.split(",") if f]
     for family in families:
         family_sizes = sizes(args.long_line_sizes if family == LONG_LINE else args.sizes)
         for size in family_sizes:
@@ -173,14 +228,20 @@ def measure(args, scratch):
     # A real-size file: both commands are mostly start-up, so more runs.
     small = scratch / f"mixed-{REAL_SIZE_LINES}.conf"
     generate(generator, "mixed", REAL_SIZE_LINES, small)
-    sed = ["sed", "-e", SED_SCRIPT, str(small)]
-    real = compare([tool, str(small), str(tool_out)], sed, None, sed_out, args.real_size_runs,
-                   scratch)
-    real.update(family="mixed", mode="add", size=REAL_SIZE_LINES, lines=REAL_SIZE_LINES,
-                bytes=small.stat().st_size)
-    create = compare([tool, "-c", str(tool_out)], sed, None, sed_out, args.real_size_runs, scratch)
-    create.update(family="none", mode="create", size=0, lines=0, bytes=0)
-    return rows, real, create
+    # The add runs against a sed of the same durability, or to the same pipe, carry the target of
+    # being no slower than sed; the others are there to compare.
+    real = [
+        ("add to a file, against sed -i and sync FILE DIR", True,
+         compare_durable([tool, str(small)], small, scratch, args.real_size_runs)),
+        ("add to a file, against sed -i alone (not flushed to disk)", False,
+         compare_durable([tool, str(small)], small, scratch, args.real_size_runs, flush=False)),
+        ("add to /dev/stdout, against sed to standard output (a pipe)", True,
+         compare([tool, str(small), "/dev/stdout"], ["sed", "-e", SED_SCRIPT, str(small)], PIPE,
+                 PIPE, args.real_size_runs, scratch)),
+        ("create (reads no input), against sed -i and sync FILE DIR", False,
+         compare_durable([tool, "-c"], small, scratch, args.real_size_runs)),
+    ]
+    return rows, real
 
 
 def growth(rows, row, key):
@@ -196,13 +257,13 @@ def times(grown):
     return "" if grown is None else f"{grown:.1f}x"
 
 
-def table(rows, real, create):
+def table(rows, real):
     mib = 1024 * 1024
     lines = [
         "| family | mode | size | input MB | tool s | sed s | tool/sed | tool CPU s | sed CPU s | "
         "CPU tool/sed | growth for 10x input | CPU growth | tool peak MiB | peak/input |",
         "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
-    ]
+    ] if rows else []
     missed = []
     for row in rows:
         grown, grown_cpu = growth(rows, row, "tool"), growth(rows, row, "tool_cpu")
@@ -222,18 +283,18 @@ def table(rows, real, create):
         if row["mode"] == "add" and row["family"] == "mixed" and row["lines"] >= 10_000_000 and \
                 row["tool"] > MAX_ADD_TO_SED * row["sed"]:
             missed.append(f"{name}: {row['tool'] / row['sed']:.2f}x sed")
-    lines.append("")
+    if rows:
+        lines.append("")
     lines.append("| real-size run | tool ms | sed ms | tool/sed | tool CPU ms | sed CPU ms | "
                  "tool peak MiB | sed peak MiB |")
     lines.append("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for name, row in ((f"add, {REAL_SIZE_LINES}-line mixed file", real),
-                      ("create (reads no input) vs sed on that file", create)):
+    for name, targeted, row in real:
         lines.append(f"| {name} | {row['tool'] * 1000:.2f} | {row['sed'] * 1000:.2f} | "
                      f"{row['tool'] / row['sed']:.2f} | {row['tool_cpu'] * 1000:.2f} | "
                      f"{row['sed_cpu'] * 1000:.2f} | {row['tool_peak'] / 1024:.1f} | "
                      f"{row['sed_peak'] / 1024:.1f} |")
-    if real["tool"] > real["sed"]:
-        missed.append(f"{REAL_SIZE_LINES}-line add: {real['tool'] / real['sed']:.2f}x sed")
+        if targeted and row["tool"] > row["sed"]:
+            missed.append(f"{REAL_SIZE_LINES}-line {name}: {row['tool'] / row['sed']:.2f}x sed")
     lines.append("")
     lines.append("Targets missed: " + ("; ".join(missed) if missed else "none") + ".")
     return "\n".join(lines) + "\n"
@@ -289,8 +350,8 @@ def main():
     scratch = args.scratch or Path(tempfile.mkdtemp(prefix="kwelp-xconfig-bench-"))
     scratch.mkdir(parents=True, exist_ok=True)
     try:
-        rows, real, create = measure(args, scratch)
-        text = table(rows, real, create)
+        rows, real = measure(args, scratch)
+        text = table(rows, real)
         print(text)
         if args.table:
             args.table.write_text(text)

@@ -17,7 +17,11 @@ and points the ServerLayout at it. Every change carries a mark, so that
 it does not change are written back byte for byte, and a replaced file is
 swapped in whole, never truncated in place.")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress_man_pages.cmake")
+# CPack runs these on the staged files, after stripping; they find objcopy through this variable.
+set(CPACK_KWELP_XCONFIG_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS
+    "${CMAKE_CURRENT_LIST_DIR}/compress_docs.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/remove_comment_section.cmake")
 
 set(CPACK_DEBIAN_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KWELP_XCONFIG_MAINTAINER}")
