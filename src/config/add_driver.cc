@@ -1,5 +1,6 @@
 // The add edit: retires the competing driver's InputDevice and InputClass sections, appends the
 // tool's own and makes the server layout refer to it.
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +21,12 @@ const std::string kServerLayoutKey = toUpper(kServerLayout);
 const std::string kDriverKey = toUpper(kDriver);
 const std::string kDriverIdentifierKey = toUpper(kDriverIdentifier);
 
-// The form in which a line is tested for a keyword or a name: blanks stripped from both ends and
-// upper-cased. Unlike the parser's form it keeps "#", so a commented-out line never begins with a
+// Whether the line, past its leading blanks, begins with the upper-case `key` in any letter case.
+// Unlike the parser's test it does not skip "#", so a commented-out line never begins with a
 // keyword.
-std::string testForm(const std::string& line) {
-  std::string form = trim(line, kWhitespace);
-  for (char& ch : form) {
-    ch = upperChar(ch);  // In place: one copy of each tested line, not two.
-  }
-  return form;
+bool beginsWithKeyword(const std::string& line, const std::string& key) {
+  const std::string::size_type start = line.find_first_not_of(kWhitespace);
+  return start != std::string::npos && beginsWithUpper(std::string_view(line).substr(start), key);
 }
 
 std::string commented(const std::string& text) { return kCommentChar + text; }
@@ -40,7 +38,7 @@ enum class DriverUse { kNeither, kRetired, kOwn };
 
 DriverUse driverUse(const ConfigSection& section) {
   for (const std::string& line : section.lines) {
-    if (!testForm(line).starts_with(kDriverKey)) {
+    if (!beginsWithKeyword(line, kDriverKey)) {
       continue;
     }
     const std::optional<std::string_view> value = lineValue(line);
@@ -140,7 +138,7 @@ bool ConfigFile::addDriver() {
   // Every retired device's name is kept: the layout must stop naming each of the devices, since
   // the X server refuses a layout that names a device no live section defines.
   bool driverPresent = false;
-  std::unordered_set<std::string> retiredDevices;  // In the form the server compares names in.
+  std::vector<std::string> retiredNames;  // In the form the server compares names in.
   for (ConfigSection& section : sections) {
     const bool isDevice = section.name == kInputDeviceKey;
     if (section.commentedOut || (!isDevice && section.name != kInputClassKey)) {
@@ -152,7 +150,7 @@ bool ConfigFile::addDriver() {
         if (isDevice) {
           std::string name = nameForm(section.identifier);
           if (!name.empty()) {
-            retiredDevices.insert(std::move(name));
+            retiredNames.push_back(std::move(name));
           }
         }
         break;
@@ -163,6 +161,13 @@ bool ConfigFile::addDriver() {
         break;
     }
   }
+
+  // Built in one go at its final size: a set grown section by section is rehashed again and again
+  // and scatters its nodes among the retired lines, which made a file of many retired devices
+  // markedly slower.
+  const std::unordered_set<std::string> retiredDevices(
+      std::make_move_iterator(retiredNames.begin()), std::make_move_iterator(retiredNames.end()),
+      retiredNames.size());
 
   if (!driverPresent) {
     sections.push_back(driverSection());
@@ -178,8 +183,7 @@ bool ConfigFile::addDriver() {
       continue;
     }
     for (std::string& line : section.lines) {
-      const std::string form = testForm(line);
-      if (!form.starts_with(kInputDeviceKey)) {
+      if (!beginsWithKeyword(line, kInputDeviceKey)) {
         continue;
       }
       const std::optional<std::string_view> value = lineValue(line);
