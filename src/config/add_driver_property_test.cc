@@ -165,7 +165,7 @@ void expectVariantProperties(const DriverVariant& variant) {
     }
     for (const std::string& line : section.lines) {
       if (line.find(kLineRetiredEnding) != std::string::npos) {
-        const std::optional<std::string_view> value = lineValue(line.substr(1));
+        const std::optional<std::string_view> value = lineValue(std::string_view(line).substr(1));
         ASSERT_TRUE(value) << line;
         for (const std::string& device : liveDevices) {
           EXPECT_FALSE(sameName(*value, device)) << "live device commented out: " << line;
