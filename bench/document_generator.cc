@@ -1,6 +1,7 @@
 // Generated configuration files for the benchmarks.
 #include "document_generator.h"
 
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -136,11 +137,13 @@ void sectionAdded(LineWriter& out, std::size_t size) {
 }
 
 void bigLayout(LineWriter& out, std::size_t size) {
-  touchpadSection(out, "Touchpad");
+  // Spellings the X server takes for the touchpad's identifier, so that every line is retired.
+  const std::string spellings[] = {"Touchpad", "touch_pad", "TOUCH PAD"};
+  touchpadSection(out, spellings[0]);
   out.line("Section \"ServerLayout\"");
   out.line("\tIdentifier \"Layout0\"");
   for (std::size_t device = 0; out.count() + 1 < size; ++device) {
-    layoutLine(out, "Touchpad" + std::to_string(device), "SendCoreEvents");
+    layoutLine(out, spellings[device % std::size(spellings)], "SendCoreEvents");
   }
   out.line("EndSection");
 }

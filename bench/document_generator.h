@@ -16,7 +16,8 @@ enum class Family {
   // Back-to-back copies of the layout section the add edit appends, each with the section-added
   // mark.
   kSectionAdded,
-  // One competing touchpad section and one layout whose every InputDevice line names it.
+  // One competing touchpad section and one layout whose every InputDevice line names it, spelt
+  // in the ways the X server takes for the same name.
   kBigLayout,
   // Competing touchpad sections, each named by one line of a layout at the top of the file.
   kKorrindal,

@@ -1,49 +1,54 @@
-// The add edit: retires the competing driver's InputDevice sections, appends the tool's own and
-// makes the server layout refer to it.
+// The add edit: retires the competing driver's InputDevice and InputClass sections, appends the
+// tool's own and makes the server layout refer to it.
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/server_names.h"
 #include "config/vocabulary.h"
-#include "text/substring_set.h"
 #include "text/text_util.h"
 
 namespace {
 
 const std::string kInputDeviceKey = toUpper(kInputDevice);
+const std::string kInputClassKey = toUpper(kInputClass);
 const std::string kServerLayoutKey = toUpper(kServerLayout);
 const std::string kDriverKey = toUpper(kDriver);
-const std::string kDriverNameKey = toUpper(kDriverName);
 const std::string kDriverIdentifierKey = toUpper(kDriverIdentifier);
-const std::string kRetiredDriverNameKey = toUpper(kRetiredDriverName);
 
-// The form in which a line is tested for a keyword or a name: blanks stripped from both ends and
-// upper-cased. Unlike the parser's form it keeps "#", so a commented-out line never begins with a
+// Whether the line, past its leading blanks, begins with the upper-case `key` in any letter case.
+// Unlike the parser's test it does not skip "#", so a commented-out line never begins with a
 // keyword.
-std::string testForm(const std::string& line) {
-  std::string form = trim(line, kWhitespace);
-  for (char& ch : form) {
-    ch = upperChar(ch);  // In place: one copy of each tested line, not two.
-  }
-  return form;
+bool beginsWithKeyword(const std::string& line, const std::string& key) {
+  const std::string::size_type start = line.find_first_not_of(kWhitespace);
+  return start != std::string::npos && beginsWithUpper(std::string_view(line).substr(start), key);
 }
 
 std::string commented(const std::string& text) { return kCommentChar + text; }
 
-// What the first Driver line that names either driver says about an InputDevice section; a
-// Driver line naming some other driver decides nothing.
+// What the first Driver line that names either driver says about a section. Only the value the
+// server reads counts: a Driver line naming some other driver, or none, decides nothing, even
+// when its comment mentions one of the two.
 enum class DriverUse { kNeither, kRetired, kOwn };
 
 DriverUse driverUse(const ConfigSection& section) {
   for (const std::string& line : section.lines) {
-    const std::string form = testForm(line);
-    if (!form.starts_with(kDriverKey)) {
+    if (!beginsWithKeyword(line, kDriverKey)) {
       continue;
     }
-    if (contains(form, kRetiredDriverNameKey)) {
+    const std::optional<std::string_view> value = lineValue(line);
+    if (!value) {
+      continue;
+    }
+    if (sameName(*value, kRetiredDriverName)) {
       return DriverUse::kRetired;
     }
-    if (contains(form, kDriverNameKey)) {
+    if (sameName(*value, kDriverName)) {
       return DriverUse::kOwn;
     }
   }
@@ -127,31 +132,42 @@ ConfigSection layoutSection() {
 // linear in the size of the file.
 bool ConfigFile::addDriver() {
   // Retire pass. A section retired by an earlier run is flagged by its mark and passed over.
-  // Every retired identifier is kept: the layout must stop naming each of the devices, since the
-  // X server refuses a layout that names a device no live section defines.
+  // An InputClass section hands matching devices to its driver just as an InputDevice section
+  // does, so it is retired alike; but a class is no device: its identifier is no layout name, and
+  // a class naming the tool's driver does not configure the tool's device.
+  // Every retired device's name is kept: the layout must stop naming each of the devices, since
+  // the X server refuses a layout that names a device no live section defines.
   bool driverPresent = false;
-  std::vector<std::string> retiredIdentifiers;
+  std::vector<std::string> retiredNames;  // In the form the server compares names in.
   for (ConfigSection& section : sections) {
-    if (section.commentedOut || section.name != kInputDeviceKey) {
+    const bool isDevice = section.name == kInputDeviceKey;
+    if (section.commentedOut || (!isDevice && section.name != kInputClassKey)) {
       continue;
     }
     switch (driverUse(section)) {
       case DriverUse::kRetired:
         retireSection(section);
-        if (!section.identifier.empty()) {
-          retiredIdentifiers.push_back(section.identifier);
+        if (isDevice) {
+          std::string name = nameForm(section.identifier);
+          if (!name.empty()) {
+            retiredNames.push_back(std::move(name));
+          }
         }
         break;
       case DriverUse::kOwn:
-        driverPresent = true;
+        driverPresent = driverPresent || isDevice;
         break;
       case DriverUse::kNeither:
         break;
     }
   }
-  // Searched for all at once, so that many retired devices and a long layout still cost time in
-  // proportion to the file.
-  const SubstringSet retiredDevices(retiredIdentifiers);
+
+  // Built in one go at its final size: a set grown section by section is rehashed again and again
+  // and scatters its nodes among the retired lines, which made a file of many retired devices
+  // markedly slower.
+  const std::unordered_set<std::string> retiredDevices(
+      std::make_move_iterator(retiredNames.begin()), std::make_move_iterator(retiredNames.end()),
+      retiredNames.size());
 
   if (!driverPresent) {
     sections.push_back(driverSection());
@@ -167,13 +183,18 @@ bool ConfigFile::addDriver() {
       continue;
     }
     for (std::string& line : section.lines) {
-      const std::string form = testForm(line);
-      if (!form.starts_with(kInputDeviceKey)) {
+      if (!beginsWithKeyword(line, kInputDeviceKey)) {
         continue;
       }
-      if (!contains(line, kLineCommentedMark) && retiredDevices.foundIn(form)) {
+      const std::optional<std::string_view> value = lineValue(line);
+      if (!value) {
+        continue;
+      }
+      // Looked up by form, so that many retired devices and a long layout still cost time in
+      // proportion to the file.
+      if (!contains(line, kLineCommentedMark) && retiredDevices.contains(nameForm(*value))) {
         line = retiredLayoutLine(line);
-      } else if (contains(form, kDriverIdentifierKey)) {
+      } else if (sameName(*value, kDriverIdentifier)) {
         layoutReferenced = true;
       }
     }

@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/server_names.h"
 #include "testing/config_text.h"
+#include "testing/corpus_variants.h"
 #include "testing/end_to_end.h"
+#include "text/text_util.h"
 
 namespace {
 
@@ -99,6 +104,102 @@ bool expectAddProperties(const std::string& input) {
     EXPECT_EQ(writeText(again), unedited);
   }
   return accepted;
+}
+
+// How a line of the input stands in the add edit's output.
+enum class LineFate { kKept, kRetiredInSection, kRetiredFromLayout };
+
+// The fate of each line of `before` (the input's lines) in `after` (the output's): kept, behind
+// "#" in a retired section, or behind "#" with the line-commented ending. Lines of `after` that
+// match none of these were added.
+std::vector<LineFate> fatesOf(const std::vector<std::string>& before,
+                              const std::vector<std::string>& after) {
+  std::vector<LineFate> fates;
+  for (const std::string& line : after) {
+    if (fates.size() == before.size()) {
+      break;
+    }
+    const std::string& next = before[fates.size()];
+    if (line == next) {
+      fates.push_back(LineFate::kKept);
+    } else if (line == "#" + next) {
+      fates.push_back(LineFate::kRetiredInSection);
+    } else if (line == "#" + next + kLineRetiredEnding) {
+      fates.push_back(LineFate::kRetiredFromLayout);
+    }
+  }
+  return fates;
+}
+
+// Checks what must hold of a file in which `variant.renamed` sections, and no others, name the
+// retired driver:
+// - the add edit retires exactly those sections;
+// - no layout line that names a live device is commented out, and no live layout line still names
+//   the retired device;
+// - the remove edit gives the file back as documented: lines of a retired section without their
+//   trailing blanks, tabs and carriage returns, retired layout lines with the blank before their
+//   mark, and one line break more for each of the two writes.
+void expectVariantProperties(const DriverVariant& variant) {
+  expectAddProperties(variant.text);
+
+  ConfigFile config = parseText(variant.text);
+  const std::vector<std::string> before = allLines(config);
+  config.addDriver();
+  const std::string added = writeText(config);
+  const ConfigFile readBack = parseText(added);
+
+  int retiredSections = 0;
+  std::vector<std::string> liveDevices;
+  for (const ConfigSection& section : readBack.sections) {
+    retiredSections += section.commentedOut ? 1 : 0;
+    if (section.name == "INPUTDEVICE" && !section.commentedOut && !section.lines.empty() &&
+        !trim(section.lines.front(), kWhitespace).starts_with("#")) {
+      liveDevices.push_back(section.identifier);
+    }
+  }
+  EXPECT_EQ(retiredSections, variant.renamed);
+
+  for (const ConfigSection& section : readBack.sections) {
+    if (!isLiveLayout(section)) {
+      continue;
+    }
+    for (const std::string& line : section.lines) {
+      if (line.find(kLineRetiredEnding) != std::string::npos) {
+        const std::optional<std::string_view> value = lineValue(std::string_view(line).substr(1));
+        ASSERT_TRUE(value) << line;
+        for (const std::string& device : liveDevices) {
+          EXPECT_FALSE(sameName(*value, device)) << "live device commented out: " << line;
+        }
+      } else if (toUpper(trim(line, kWhitespace)).starts_with("INPUTDEVICE")) {
+        const std::optional<std::string_view> value = lineValue(line);
+        EXPECT_FALSE(value && sameName(*value, variant.identifier))
+            << "retired device still in the layout: " << line;
+      }
+    }
+  }
+
+  const std::vector<LineFate> fates = fatesOf(before, allLines(config));
+  ASSERT_EQ(fates.size(), before.size());
+  std::string expected;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const std::string& line = before[i];
+    switch (fates[i]) {
+      case LineFate::kKept:
+        expected += line;
+        break;
+      case LineFate::kRetiredInSection:
+        expected += line.substr(0, line.find_last_not_of(kWhitespace) + 1);
+        break;
+      case LineFate::kRetiredFromLayout:
+        expected += line + " ";
+        break;
+    }
+    expected += "\n";
+  }
+  expected += "\n";
+  ConfigFile removed = parseText(added);
+  removed.removeMarked();
+  EXPECT_EQ(writeText(removed), expected);
 }
 
 // Random documents made of the lines that matter to the edit: sections of the kinds it looks for,
@@ -224,20 +325,57 @@ TEST(AddDriverPropertyTest, HoldsOnEmptyAndTinyDocuments) {
 }
 
 TEST(AddDriverPropertyTest, HoldsOnEveryCorpusFile) {
-  const char* corpus = std::getenv("KWELP_XCONFIG_CORPUS");
-  if (corpus == nullptr || *corpus == '\0') {
+  const std::vector<std::filesystem::path> files = corpusFiles();
+  if (files.empty()) {
     GTEST_SKIP() << "set KWELP_XCONFIG_CORPUS to a directory of configuration files";
   }
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.is_regular_file()) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << corpus;
   for (const std::filesystem::path& file : files) {
     SCOPED_TRACE(file.string());
     expectAddProperties(readBytes(file));
   }
+}
+
+// Real files name their devices in every way the server allows, so each is tried with one device
+// at a time on the retired driver: only that device may leave the layouts.
+TEST(AddDriverPropertyTest, RetiresOnlyTheRenamedDeviceOfEachCorpusFile) {
+  const std::vector<std::filesystem::path> files = corpusFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "set KWELP_XCONFIG_CORPUS to a directory of configuration files";
+  }
+  int variants = 0;
+  int filesWithVariants = 0;
+  for (const std::filesystem::path& file : files) {
+    const std::vector<DriverVariant> found = deviceVariants(readBytes(file));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      SCOPED_TRACE(file.filename().string() + ", device " + found[i].identifier);
+      expectVariantProperties(found[i]);
+    }
+    variants += static_cast<int>(found.size());
+    filesWithVariants += found.empty() ? 0 : 1;
+  }
+  std::printf("%d variants, one device each on the retired driver, from %d of %zu files\n",
+              variants, filesWithVariants, files.size());
+  EXPECT_GT(variants, 0);
+}
+
+TEST(AddDriverPropertyTest, RetiresTheRenamedClassesOfEachCorpusFile) {
+  const std::vector<std::filesystem::path> files = corpusFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "set KWELP_XCONFIG_CORPUS to a directory of configuration files";
+  }
+  int variants = 0;
+  int classes = 0;
+  for (const std::filesystem::path& file : files) {
+    const DriverVariant variant = classVariant(readBytes(file));
+    if (variant.renamed == 0) {
+      continue;
+    }
+    SCOPED_TRACE(file.filename().string());
+    expectVariantProperties(variant);
+    ++variants;
+    classes += variant.renamed;
+  }
+  std::printf("%d files with %d InputClass sections on the retired driver, of %zu files\n",
+              variants, classes, files.size());
+  EXPECT_GT(variants, 0);
 }

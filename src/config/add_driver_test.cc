@@ -82,10 +82,10 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "#EndSection\n"
        "\n" +
            kBothSections},
-      {"any case, in a trailing comment of a Driver line naming another driver",
-       "section \"inputdevice\"\n  DRIVER \"mouse\" # was KorrIndal\nEndSection\n",
-       "#section \"inputdevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#  DRIVER \"mouse\" # was "
-       "KorrIndal\n#EndSection\n\n" +
+      {"any case, with blanks and underscores in the name",
+       "section \"inputdevice\"\n  DRIVER \"_Korr Indal\" # touchpad\nEndSection\n",
+       "#section \"inputdevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#  DRIVER \"_Korr Indal\" # "
+       "touchpad\n#EndSection\n\n" +
            kBothSections},
       {"a later Driver line, after one naming another driver",
        "Section \"InputDevice\"\nDriver \"mouse\"\nDrivers \"korrindal\"\n",
@@ -178,50 +178,193 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver "
            "\"korrindal\"\n#EndSection\n\n" +
            kDriverSection},
-      {"identifiers match as substrings in any case, the keyword included",
-       "Section \"ServerLayout\"\ninputdevice \"pad2\"\n  InputDevice \"Keys\" # stick\n"
-       "InputDevices \"Mouse\"\nIdentifier \"Pad\"\nEndSection\n" +
+      {"names compared as the server does, by the keyword's prefix and the line's value",
+       "Section \"ServerLayout\"\ninputdevice \"p_A d\"\n  InputDevice \"Keys\" # Stick\n"
+       "InputDevices \"STICK\"\nInputDevice \"Pad2\"\nIdentifier \"Pad\"\nEndSection\n" +
            pads,
-       "Section \"ServerLayout\"\n#inputdevice \"pad2\" #kwelp_LINE_COMMENTED_OUT\n#  "
-       "InputDevice \"Keys\" # stick #kwelp_LINE_COMMENTED_OUT\n"
-       "InputDevices \"Mouse\"\nIdentifier \"Pad\"\n" +
+       "Section \"ServerLayout\"\n#inputdevice \"p_A d\" #kwelp_LINE_COMMENTED_OUT\n"
+       "  InputDevice \"Keys\" # Stick\n#InputDevices \"STICK\" #kwelp_LINE_COMMENTED_OUT\n"
+       "InputDevice \"Pad2\"\nIdentifier \"Pad\"\n" +
            kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
-      {"a retired identifier that is part of the keyword matches every InputDevice line",
-       "Section \"ServerLayout\"\nInputDevice \"a\"\nInputDevice \"b\"\nEndSection\n"
-       "Section \"InputDevice\"\nIdentifier \"Device\"\nDriver \"korrindal\"\nEndSection\n",
-       "Section \"ServerLayout\"\n#InputDevice \"a\" #kwelp_LINE_COMMENTED_OUT\n#InputDevice "
-       "\"b\" #kwelp_LINE_COMMENTED_OUT\n" +
-           kReference +
-           "EndSection\n"
-           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier "
-           "\"Device\"\n#Driver "
-           "\"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
       {"lines retired before, or carrying the mark, are not retired again",
        "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\nEndSection\n" +
            pads,
-       // The live line names kwelp through its mark, so it is a reference.
        "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
-       "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\nEndSection\n" +
-           padsRetired + "\n" + kDriverSection},
-      {"a line naming a retired device and kwelp is retired and refers to nothing",
-       "Section \"ServerLayout\"\nInputDevice \"kwelp-pad\"\nEndSection\n" + pads,
-       "Section \"ServerLayout\"\n#InputDevice \"kwelp-pad\" #kwelp_LINE_COMMENTED_OUT\n" +
+       "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\n" +
            kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+      {"a retired device called kwelp leaves the layout, which then refers to nothing",
+       "Section \"ServerLayout\"\nInputDevice \"kwelp\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"kwelp\"\nDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\n#InputDevice \"kwelp\" #kwelp_LINE_COMMENTED_OUT\n" + kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"kwelp\"\n"
+           "#Driver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+// Each row is a file on which matching by substring went wrong: a live device left its layout, a
+// working section was retired, a driver was taken for the tool's own, or a name the server reads
+// as the retired one was missed.
+TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
+  const Case cases[] = {
+      {"evdev_mouse0 stays in its layout when Mouse0 is retired",
+       "Section \"ServerLayout\"\n\tInputDevice \"evdev_mouse0\" \"CorePointer\"\nEndSection\n"
+       "Section \"ServerLayout\"\n\tInputDevice \"Mouse0\" \"CorePointer\"\nEndSection\n"
+       "Section \"InputDevice\"\n\tIdentifier \"evdev_mouse0\"\n\tDriver \"evdev\"\nEndSection\n"
+       "Section \"InputDevice\"\n\tIdentifier \"Mouse0\"\n\tDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\n\tInputDevice \"evdev_mouse0\" \"CorePointer\"\n" + kReference +
+           "EndSection\n"
+           "Section \"ServerLayout\"\n#\tInputDevice \"Mouse0\" \"CorePointer\" "
+           "#kwelp_LINE_COMMENTED_OUT\n" +
+           kReference +
+           "EndSection\n"
+           "Section \"InputDevice\"\n\tIdentifier \"evdev_mouse0\"\n\tDriver "
+           "\"evdev\"\nEndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"Mouse0\"\n"
+           "#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"Keypad stays when Pad is retired",
+       "Section \"ServerLayout\"\nInputDevice \"Keypad\"\nInputDevice \"Pad\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\nInputDevice \"Keypad\"\n#InputDevice \"Pad\" "
+       "#kwelp_LINE_COMMENTED_OUT\n" +
+           kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n"
+           "#Driver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"a retired device called Device takes no other line with it",
+       "Section \"ServerLayout\"\nInputDevice \"a\"\nInputDevice \"device\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Device\"\nDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\nInputDevice \"a\"\n#InputDevice \"device\" "
+       "#kwelp_LINE_COMMENTED_OUT\n" +
+           kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Device\"\n"
+           "#Driver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"a comment naming korrindal retires nothing",
+       "Section \"ServerLayout\"\nInputDevice \"Mouse0\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Mouse0\"\nDriver \"evdev\" # replaced korrindal\n"
+       "EndSection\n",
+       "Section \"ServerLayout\"\nInputDevice \"Mouse0\"\n" + kReference +
+           "EndSection\n"
+           "Section \"InputDevice\"\nIdentifier \"Mouse0\"\nDriver \"evdev\" # replaced korrindal\n"
+           "EndSection\n\n" +
+           kDriverSection},
+      {"notkwelp is not the tool's driver",
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"notkwelp\"\nEndSection\n",
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"notkwelp\"\nEndSection\n\n" +
+           kBothSections},
+      {"korrin dal is korrindal to the server",
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrin dal\"\nEndSection\n",
+       "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n"
+       "#Driver \"korrin dal\"\n#EndSection\n\n" +
+           kBothSections},
+      {"Touch_Pad 0 names the device touchpad0",
+       "Section \"ServerLayout\"\n\tInputDevice \"Touch_Pad 0\" \"CorePointer\"\nEndSection\n"
+       "Section \"InputDevice\"\n\tIdentifier \"touchpad0\"\n\tDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\n#\tInputDevice \"Touch_Pad 0\" \"CorePointer\" "
+       "#kwelp_LINE_COMMENTED_OUT\n" +
+           kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"touchpad0\"\n"
+           "#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"a # before the first quote: the quoted name is part of a comment",
+       "Section \"ServerLayout\"\nInputDevice # \"Pad\"\nInputDevice # \"kwelp\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Stick\"\nDriver # \"kwelp\"\nDriver \"korrindal\"\n"
+       "EndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver # \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\nInputDevice # \"Pad\"\nInputDevice # \"kwelp\"\n" + kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Stick\"\n"
+           "#Driver # \"kwelp\"\n#Driver \"korrindal\"\n#EndSection\n"
+           "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver # \"korrindal\"\nEndSection\n\n" +
+           kDriverSection},
+      {"an identifier of only _ and blanks names no device",
+       "Section \"ServerLayout\"\nInputDevice \"_ _\"\nInputDevice \"\"\nInputDevice \" \"\n"
+       "EndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"_ _\"\nDriver \"korrindal\"\nEndSection\n",
+       "Section \"ServerLayout\"\nInputDevice \"_ _\"\nInputDevice \"\"\nInputDevice \" \"\n" +
+           kReference +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"_ _\"\n"
+           "#Driver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+// A class hands every device it matches to its driver, so one naming korrindal keeps the touchpad
+// from the tool as surely as an InputDevice section does.
+TEST(AddDriverTest, RetiresInputClassSectionsNamingKorrindal) {
+  const std::string touchpadClass =
+      "Section \"InputClass\"\n"
+      "\tIdentifier \"touchpad\"\n"
+      "\tMatchIsTouchpad \"on\"\n"
+      "\tDriver \"korrindal\"\n"
+      "EndSection\n";
+  const std::string touchpadClassRetired =
+      "#Section \"InputClass\"\n"
+      "#kwelp_SECTION_COMMENTED_OUT\n"
+      "#\tIdentifier \"touchpad\"\n"
+      "#\tMatchIsTouchpad \"on\"\n"
+      "#\tDriver \"korrindal\"\n"
+      "#EndSection\n";
+  const Case cases[] = {
+      {"a touchpad class, and no layout line for it",
+       "Section \"ServerLayout\"\nInputDevice \"touchpad\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"touchpad\"\nDriver \"libinput\"\nEndSection\n" +
+           touchpadClass,
+       "Section \"ServerLayout\"\nInputDevice \"touchpad\"\n" + kReference +
+           "EndSection\n"
+           "Section \"InputDevice\"\nIdentifier \"touchpad\"\nDriver \"libinput\"\nEndSection\n" +
+           touchpadClassRetired + "\n" + kDriverSection},
+      {"any class, decided by its first Driver line naming either driver",
+       "section \"inputclass\"\nMatchIsPointer \"yes\"\nDriver \"evdev\"\nDRIVER \"Korrin_dal\"\n"
+       "Driver \"kwelp\"\n",
+       "#section \"inputclass\"\n#kwelp_SECTION_COMMENTED_OUT\n#MatchIsPointer \"yes\"\n"
+       "#Driver \"evdev\"\n#DRIVER \"Korrin_dal\"\n#Driver \"kwelp\"\n#\n" +
+           kBothSections},
+      {"a class naming kwelp is left alone and configures no device",
+       "Section \"InputClass\"\nMatchIsTouchpad \"on\"\nDriver \"kwelp\"\nDriver "
+       "\"korrindal\"\nEndSection\n",
+       "Section \"InputClass\"\nMatchIsTouchpad \"on\"\nDriver \"kwelp\"\nDriver "
+       "\"korrindal\"\nEndSection\n\n" +
+           kBothSections},
+      {"a MatchDriver line is a match rule, not a Driver line",
+       "Section \"InputClass\"\n\tMatchDriver \"korrindal\"\n\tOption \"Tapping\" \"on\"\n"
+       "EndSection\n",
+       "Section \"InputClass\"\n\tMatchDriver \"korrindal\"\n\tOption \"Tapping\" \"on\"\n"
+       "EndSection\n\n" +
+           kBothSections},
+      {"a class retired by an earlier run is passed over",
+       touchpadClassRetired + "Section \"InputClass\"\nkwelp_SECTION_COMMENTED_OUT\n"
+                              "Driver \"korrindal\"\nEndSection\n",
+       touchpadClassRetired +
+           "Section \"InputClass\"\nkwelp_SECTION_COMMENTED_OUT\n"
+           "Driver \"korrindal\"\nEndSection\n\n" +
+           kBothSections},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
 
 TEST(AddDriverTest, GivesTheLayoutItsReference) {
   const Case cases[] = {
-      {"a line naming kwelp anywhere is a reference",
-       "Section \"ServerLayout\"\n  inputdevice \"my-KWELP-pad\"\nEndSection\n",
-       "Section \"ServerLayout\"\n  inputdevice \"my-KWELP-pad\"\nEndSection\n\n" + kDriverSection},
-      {"commented out or without the keyword, kwelp is no reference",
-       "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\nEndSection\n",
-       "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n" + kReference +
-           "EndSection\n\n" + kDriverSection},
+      {"a line whose value is kwelp, as the server compares names, is a reference",
+       "Section \"ServerLayout\"\n  inputdevice \"K_WELP \" \"CorePointer\"\nEndSection\n",
+       "Section \"ServerLayout\"\n  inputdevice \"K_WELP \" \"CorePointer\"\nEndSection\n\n" +
+           kDriverSection},
+      {"commented out, without the keyword, or kwelp only within the name: no reference",
+       "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n"
+       "InputDevice \"my-kwelp-pad\"\nInputDevice \"Pad\" # kwelp\nEndSection\n",
+       "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n"
+       "InputDevice \"my-kwelp-pad\"\nInputDevice \"Pad\" # kwelp\n" +
+           kReference + "EndSection\n\n" + kDriverSection},
       {"two layouts without a reference each get one",
        "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
        "Section \"ServerLayout\"\n" + kReference + "EndSection\nSection \"ServerLayout\"\n" +

@@ -37,7 +37,8 @@ class ConfigFile {
   bool write(std::ostream& out) const;
 
   // The add edit: retires the competing driver's InputDevice sections and the layout lines that
-  // named them, appends the tool's driver section and refers to it from the server layout.
+  // named them, and its InputClass sections; appends the tool's driver section and refers to it
+  // from the server layout.
   // Returns false when a live section already uses the tool's driver; the document may still have
   // been changed, so the caller writes nothing.
   bool addDriver();

@@ -1,28 +1,10 @@
 // Recognising the lines that cut a configuration file into blocks.
 #include "config/keyword_line.h"
 
+#include <string_view>
+
 #include "config/vocabulary.h"
 #include "text/text_util.h"
-
-namespace {
-
-// Whether `key`, upper-case, begins the text from `begin` to `end` of `line` once that text is
-// upper-cased. Compared in place: every line of the file is tested, and a copy of each would cost
-// more than the test.
-bool beginsWithKey(const std::string& line, std::string::size_type begin,
-                   std::string::size_type end, const std::string& key) {
-  if (end - begin < key.size()) {
-    return false;
-  }
-  for (std::string::size_type i = 0; i < key.size(); ++i) {
-    if (upperChar(line[begin + i]) != key[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 KeywordLine keywordLine(const std::string& line) {
   static const std::string kSectionKey = toUpper(kSection);
@@ -41,14 +23,15 @@ KeywordLine keywordLine(const std::string& line) {
   while (end > begin && line[end - 1] == kCommentChar) {
     --end;
   }
+  const std::string_view text = std::string_view(line).substr(begin, end - begin);
 
-  if (beginsWithKey(line, begin, end, kEndSectionKey)) {
+  if (beginsWithUpper(text, kEndSectionKey)) {
     return KeywordLine::kEndSection;
   }
-  if (beginsWithKey(line, begin, end, kSectionKey)) {
+  if (beginsWithUpper(text, kSectionKey)) {
     return KeywordLine::kSection;
   }
-  if (beginsWithKey(line, begin, end, kIdentifierKey)) {
+  if (beginsWithUpper(text, kIdentifierKey)) {
     return KeywordLine::kIdentifier;
   }
   return KeywordLine::kOther;

@@ -7,6 +7,7 @@ inline constexpr char kSection[] = "Section";
 inline constexpr char kEndSection[] = "EndSection";
 inline constexpr char kIdentifier[] = "Identifier";
 inline constexpr char kInputDevice[] = "InputDevice";
+inline constexpr char kInputClass[] = "InputClass";
 inline constexpr char kDriver[] = "Driver";
 inline constexpr char kOption[] = "Option";
 inline constexpr char kServerLayout[] = "ServerLayout";
@@ -32,5 +33,7 @@ inline constexpr char kSectionAddedMark[] = "kwelp_SECTION_ADDED";
 
 // The comment character: put in front of the lines the tool comments out.
 inline constexpr char kCommentChar = '#';
+// The character that opens a quoted value.
+inline constexpr char kQuoteChar = '"';
 
 #endif  // KWELP_XCONFIG_CONFIG_VOCABULARY_H_

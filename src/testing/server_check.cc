@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "config/server_names.h"
 #include "config/vocabulary.h"
 #include "testing/end_to_end.h"
 #include "text/text_util.h"
@@ -23,9 +24,6 @@ std::string describe(const std::vector<TakenDevice>& devices) {
 std::string describeLayout(const std::string& layout) {
   return layout.empty() ? "a layout of its own" : "ServerLayout \"" + layout + "\"";
 }
-
-// The server compares identifiers and module names without regard to case.
-bool sameName(const std::string& a, const std::string& b) { return toUpper(a) == toUpper(b); }
 
 bool retired(const TakenDevice& device, const std::vector<TakenDevice>& original) {
   if (sameName(device.driver, kRetiredDriverName)) {

@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
+#include "config/server_names.h"
 #include "testing/end_to_end.h"
 #include "text/text_util.h"
 
@@ -196,6 +198,10 @@ bool startAndStop(const std::string& program, std::vector<std::string> args) {
 
 }  // namespace
 
+void PrintTo(const TakenDevice& device, std::ostream* out) {
+  *out << device.identifier << " (" << device.driver << ")";
+}
+
 std::string xServerUnavailable() {
   if (findOnPath(kServerProgram).empty()) {
     return std::string("the X server (") + kServerProgram + ") is not installed";
@@ -258,7 +264,7 @@ ServerRun readServerLog(const std::string& log) {
       failedModule = value;
     } else if (textAfter(line, "No input driver matching `", '\'', value)) {
       // The failed load just before is the proof that the server went for this module.
-      if (toUpper(value) == toUpper(failedModule)) {
+      if (sameName(value, failedModule)) {
         missingDriver = failedModule;
       }
     } else if (textAfter(line, "Using input driver '", '\'', value) &&

@@ -2,6 +2,7 @@
 #ifndef KWELP_XCONFIG_TESTING_X_SERVER_H_
 #define KWELP_XCONFIG_TESTING_X_SERVER_H_
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct TakenDevice {
 
   bool operator==(const TakenDevice&) const = default;
 };
+
+// Shows a device in test failures as its identifier and driver.
+void PrintTo(const TakenDevice& device, std::ostream* out);
 
 // What the server made of one configuration file.
 struct ServerRun {

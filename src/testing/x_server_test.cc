@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/corpus_variants.h"
+#include "testing/end_to_end.h"
 #include "testing/server_check.h"
 
 namespace {
@@ -138,7 +146,49 @@ const Fixture kFixtures[] = {
      "\t\tIdentifier \"Keyboard\"\n"
      "\t\tDriver \"libinput\"\n"
      "\tEndSection\n"},
+    // A class gives the touchpad its driver, as xorg.conf.d snippets do; the file has no layout
+    // and no device of its own.
+    {"TouchpadClassSnippet",
+     "Section \"InputClass\"\n"
+     "        Identifier \"touchpad catchall\"\n"
+     "        Driver \"korrindal\"\n"
+     "        MatchIsTouchpad \"on\"\n"
+     "        MatchDevicePath \"/dev/input/event*\"\n"
+     "        Option \"TapButton1\" \"1\"\n"
+     "EndSection\n"},
 };
+
+// A multi-seat layout names a device whose identifier holds the retired one's.
+constexpr char kEvdevMouse0AndMouse0[] =
+    "Section \"ServerLayout\"\n"
+    "    Identifier     \"Seat0\"\n"
+    "    InputDevice    \"evdev_mouse0\" \"CorePointer\"\n"
+    "    InputDevice    \"Mouse0\"       \"SendCoreEvents\"\n"
+    "EndSection\n"
+    "Section \"InputDevice\"\n"
+    "    Identifier     \"evdev_mouse0\"\n"
+    "    Driver         \"evdev\" # multiseat\n"
+    "EndSection\n"
+    "Section \"InputDevice\"\n"
+    "    Identifier     \"Mouse0\"\n"
+    "    Driver         \"korrindal\"\n"
+    "EndSection\n";
+
+// Names as the tool compares them: blanks and "_" dropped, letters in any case.
+constexpr char kNamesTheServerEquates[] =
+    "Section \"ServerLayout\"\n"
+    "    Identifier     \"Names\"\n"
+    "    InputDevice    \"Touch_Pad 0\" \"CorePointer\"\n"
+    "    InputDevice    \"Stick\"       \"SendCoreEvents\"\n"
+    "EndSection\n"
+    "Section \"InputDevice\"\n"
+    "    Identifier     \"touchpad0\"\n"
+    "    Driver         \"Lib_Input\"\n"
+    "EndSection\n"
+    "Section \"InputDevice\"\n"
+    "    Identifier     \"Stick\"\n"
+    "    Driver         \"korrin dal\"\n"
+    "EndSection\n";
 
 // Names the fixture in test names and messages, not its bytes.
 void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.name; }
@@ -247,4 +297,66 @@ TEST(XServerCreateTest, AcceptsTheCreatedFileAndWhatTheRemoveModeLeavesOfIt) {
   const EditCheck check = checkCreateAndRemove();
   ASSERT_TRUE(check.original.accepted) << check.original.errors;
   EXPECT_TRUE(check.failures.empty()) << failureText(check);
+}
+
+TEST(XServerNamesTest, ComparesNamesAsTheToolDoes) {
+  const std::string unavailable = xServerUnavailable();
+  if (!unavailable.empty()) {
+    GTEST_SKIP() << "Skipped: " << unavailable;
+  }
+  const ServerRun run = runXServer(kNamesTheServerEquates);
+  ASSERT_TRUE(run.accepted) << run.errors;
+  const std::vector<TakenDevice> expected = {{"touchpad0", "libinput"}, {"Stick", "korrindal"}};
+  EXPECT_EQ(run.devices, expected);
+}
+
+TEST(XServerNamesTest, KeepsADeviceWhoseNameHoldsTheRetiredOne) {
+  const std::string unavailable = xServerUnavailable();
+  if (!unavailable.empty()) {
+    GTEST_SKIP() << "Skipped: " << unavailable;
+  }
+  const EditCheck check = checkAddAndRemove(kEvdevMouse0AndMouse0);
+  ASSERT_TRUE(check.original.accepted) << check.original.errors;
+  EXPECT_TRUE(check.failures.empty()) << failureText(check);
+  const TakenDevice evdevMouse{"evdev_mouse0", "evdev"};
+  EXPECT_NE(std::find(check.added.devices.begin(), check.added.devices.end(), evdevMouse),
+            check.added.devices.end())
+      << "on the add mode's output the server did not take evdev_mouse0";
+}
+
+// Real files on whose InputClass sections the retired driver stands, wherever
+// KWELP_XCONFIG_CORPUS names a directory of them.
+TEST(XServerCorpusTest, AcceptsTheEditsOfRealFilesWithKorrindalClasses) {
+  const std::string unavailable = xServerUnavailable();
+  if (!unavailable.empty()) {
+    GTEST_SKIP() << "Skipped: " << unavailable;
+  }
+  const std::vector<std::filesystem::path> files = corpusFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "set KWELP_XCONFIG_CORPUS to a directory of configuration files";
+  }
+  int variants = 0;
+  int originalAccepted = 0;
+  int addAccepted = 0;
+  int removeAccepted = 0;
+  for (const std::filesystem::path& file : files) {
+    const DriverVariant variant = classVariant(readBytes(file));
+    if (variant.renamed == 0) {
+      continue;
+    }
+    SCOPED_TRACE(file.filename().string());
+    const EditCheck check = checkAddAndRemove(variant.text);
+    ++variants;
+    originalAccepted += check.original.accepted ? 1 : 0;
+    addAccepted += check.added.accepted ? 1 : 0;
+    removeAccepted += check.removed.accepted ? 1 : 0;
+    if (check.original.accepted) {
+      EXPECT_TRUE(check.failures.empty()) << failureText(check);
+    }
+  }
+  std::printf(
+      "%d files with korrindal classes: the server accepted %d as they were, %d after the add, "
+      "%d after the remove\n",
+      variants, originalAccepted, addAccepted, removeAccepted);
+  EXPECT_GT(variants, 0);
 }

@@ -27,6 +27,18 @@ std::string trim(const std::string& text, const std::string& set) {
   return text.substr(first, last - first + 1);
 }
 
+bool beginsWithUpper(std::string_view text, std::string_view key) {
+  if (text.size() < key.size()) {
+    return false;
+  }
+  for (std::string_view::size_type i = 0; i < key.size(); ++i) {
+    if (upperChar(text[i]) != key[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }

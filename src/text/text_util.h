@@ -18,6 +18,10 @@ std::string toUpper(const std::string& text);
 // Returns `text` without the leading and trailing bytes that occur in `set`.
 std::string trim(const std::string& text, const std::string& set);
 
+// Whether `text`, upper-cased with upperChar, begins with `key`, which is upper-case already.
+// Compared in place: the tests run on every line, and a copy of each would cost more than the test.
+bool beginsWithUpper(std::string_view text, std::string_view key);
+
 // Whether `part` occurs anywhere in `text`, byte for byte.
 bool contains(std::string_view text, std::string_view part);
 
