@@ -8,8 +8,8 @@
 #include "command_line.h"
 #include "config/config_file.h"
 #include "input/input_file.h"
-#include "output/output_file.h"
 #include "output/start_descriptors.h"
+#include "write_config.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ int run(int argc, char** argv) {
     return std::cout.good() ? 0 : 1;
   }
   if (commandLine.mode == Mode::kCreate) {
-    ConfigFile config;
-    if (config.create(commandLine.outputPath) != 0) {
+    if (create(commandLine.outputPath) != 0) {
       return fail(kCreateFailed, commandLine.outputPath);
     }
     return 0;
@@ -76,12 +75,18 @@ int run(int argc, char** argv) {
     return 1;  // The file already configures the driver: nothing to write, and nothing to say.
   }
 
-  OutputFile output;
-  if (!output.open(commandLine.outputPath)) {
+  const WriteResult written = writeConfig(config, commandLine.outputPath);
+  if (written == WriteResult::kOpenFailed) {
     return fail(kOpenOutputFailed, commandLine.outputPath);
   }
-  if (!config.write(output.stream()) || !output.commit()) {
+  if (written == WriteResult::kWriteFailed) {
     return fail(kWriteOutputFailed, commandLine.outputPath);
   }
   return 0;
+}
+
+int create(const std::string& path) {
+  ConfigFile config;
+  config.addDriver();  // An empty document holds no section of the driver to refuse.
+  return writeConfig(config, path) == WriteResult::kWritten ? 0 : 1;
 }

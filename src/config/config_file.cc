@@ -7,7 +7,6 @@
 
 #include "config/keyword_line.h"
 #include "config/vocabulary.h"
-#include "output/output_file.h"
 #include "text/text_util.h"
 
 namespace {
@@ -108,13 +107,4 @@ bool ConfigFile::write(std::ostream& out) const {
   }
   out.flush();
   return !out.fail();
-}
-
-int ConfigFile::create(const std::string& path) {
-  addDriver();
-  OutputFile out;
-  if (!out.open(path) || !write(out.stream()) || !out.commit()) {
-    return 1;
-  }
-  return 0;
 }

@@ -46,10 +46,6 @@ class ConfigFile {
   // file without marks comes through unchanged.
   void removeMarked();
 
-  // Applies the add edit and writes the result to `path`. Returns 0 when the file was written,
-  // 1 when it could not be opened or written; an existing file at `path` then stays as it was.
-  int create(const std::string& path);
-
   std::vector<ConfigSection> sections;
 };
 
