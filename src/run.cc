@@ -1,6 +1,8 @@
 // The tool's whole run: command line, input, edit, output, and what is reported.
 #include "run.h"
 
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,6 +45,10 @@ int run(int argc, char** argv) {
   if (!settleStandardDescriptors()) {
     return 1;
   }
+  // For the whole process, so before anything is written: past a file-size limit, write(2) then
+  // fails with EFBIG instead of the signal ending the process, so that a temporary file is removed
+  // and the failure reported.
+  signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine commandLine = parseCommandLine(args);
 
