@@ -69,8 +69,7 @@ int run(int argc, char** argv) {
     return fail(kOpenInputFailed, commandLine.inputPath);
   }
   ConfigFile config(input.stream());
-  // A read that fails before the end of the input (the name of a directory, an I/O error) leaves
-  // the document incomplete, so it is treated like an input that cannot be opened.
+  // A document cut short by a failed read is treated like an input that cannot be opened.
   if (input.readFailed()) {
     return fail(kOpenInputFailed, commandLine.inputPath);
   }

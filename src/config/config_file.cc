@@ -71,9 +71,6 @@ ConfigFile::ConfigFile(std::istream& in) {
   // a line break yields one more, empty, line than it holds.
   while (in.good()) {
     std::getline(in, line);
-    if (in.bad() || (in.fail() && !in.eof())) {
-      break;  // A read error, not the end of the input: the caller reports it.
-    }
     const KeywordLine keyword = keywordLine(line);
     if (keyword == KeywordLine::kEndSection) {
       pending.lines.push_back(line);
