@@ -1,6 +1,8 @@
 // The tool's whole run: command line, input, edit, output, and what is reported.
 #include "run.h"
 
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,8 +10,8 @@
 #include "command_line.h"
 #include "config/config_file.h"
 #include "input/input_file.h"
-#include "output/output_file.h"
 #include "output/start_descriptors.h"
+#include "write_config.h"
 
 namespace {
 
@@ -43,6 +45,10 @@ int run(int argc, char** argv) {
   if (!settleStandardDescriptors()) {
     return 1;
   }
+  // For the whole process, so before anything is written: past a file-size limit, write(2) then
+  // fails with EFBIG instead of the signal ending the process, so that a temporary file is removed
+  // and the failure reported.
+  signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine commandLine = parseCommandLine(args);
 
@@ -52,8 +58,7 @@ int run(int argc, char** argv) {
     return std::cout.good() ? 0 : 1;
   }
   if (commandLine.mode == Mode::kCreate) {
-    ConfigFile config;
-    if (config.create(commandLine.outputPath) != 0) {
+    if (create(commandLine.outputPath) != 0) {
       return fail(kCreateFailed, commandLine.outputPath);
     }
     return 0;
@@ -64,8 +69,7 @@ int run(int argc, char** argv) {
     return fail(kOpenInputFailed, commandLine.inputPath);
   }
   ConfigFile config(input.stream());
-  // A read that fails before the end of the input (the name of a directory, an I/O error) leaves
-  // the document incomplete, so it is treated like an input that cannot be opened.
+  // A document cut short by a failed read is treated like an input that cannot be opened.
   if (input.readFailed()) {
     return fail(kOpenInputFailed, commandLine.inputPath);
   }
@@ -76,12 +80,18 @@ int run(int argc, char** argv) {
     return 1;  // The file already configures the driver: nothing to write, and nothing to say.
   }
 
-  OutputFile output;
-  if (!output.open(commandLine.outputPath)) {
+  const WriteResult written = writeConfig(config, commandLine.outputPath);
+  if (written == WriteResult::kOpenFailed) {
     return fail(kOpenOutputFailed, commandLine.outputPath);
   }
-  if (!config.write(output.stream()) || !output.commit()) {
+  if (written == WriteResult::kWriteFailed) {
     return fail(kWriteOutputFailed, commandLine.outputPath);
   }
   return 0;
+}
+
+int create(const std::string& path) {
+  ConfigFile config;
+  config.addDriver();  // An empty document holds no section of the driver to refuse.
+  return writeConfig(config, path) == WriteResult::kWritten ? 0 : 1;
 }

@@ -34,6 +34,31 @@ TEST(RunTest, HelpNamesTheProgramAsInvokedAndTouchesNothing) {
   }
 }
 
+// A file-size limit on the standard streams fails the run with status 1; the signal that it
+// raises by default would end the process before any output is opened.
+TEST(RunTest, StandardStreamPastAFileSizeLimitFailsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+    const char* err;
+  } const cases[] = {
+      {{"-h"}, "Usage: kx [OPTION", ""},
+      {{"missing.conf"}, "", "Failed to open xo"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    ToolOptions options;
+    options.programName = "kx";
+    options.fileSizeLimit = 17;
+    const ToolResult result = runTool(dir.path(), c.args, options);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(dir.list().empty());
+  }
+}
+
 TEST(RunTest, DefaultsToXorgConfInTheCurrentDirectory) {
   ScopedTempDir dir;
   dir.writeFile("xorg.conf", kPlainConfig);

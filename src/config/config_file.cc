@@ -7,7 +7,6 @@
 
 #include "config/keyword_line.h"
 #include "config/vocabulary.h"
-#include "output/output_file.h"
 #include "text/text_util.h"
 
 namespace {
@@ -72,9 +71,6 @@ ConfigFile::ConfigFile(std::istream& in) {
   // a line break yields one more, empty, line than it holds.
   while (in.good()) {
     std::getline(in, line);
-    if (in.bad() || (in.fail() && !in.eof())) {
-      break;  // A read error, not the end of the input: the caller reports it.
-    }
     const KeywordLine keyword = keywordLine(line);
     if (keyword == KeywordLine::kEndSection) {
       pending.lines.push_back(line);
@@ -108,13 +104,4 @@ bool ConfigFile::write(std::ostream& out) const {
   }
   out.flush();
   return !out.fail();
-}
-
-int ConfigFile::create(const std::string& path) {
-  addDriver();
-  OutputFile out;
-  if (!out.open(path) || !write(out.stream()) || !out.commit()) {
-    return 1;
-  }
-  return 0;
 }

@@ -28,8 +28,9 @@ class ConfigFile {
   // A file without blocks: what the create mode starts from.
   ConfigFile() = default;
 
-  // Reads `in` to its end and splits it into blocks; any bytes are accepted. A stream that fails
-  // before its end stops the read with the lines read so far; the caller checks the stream.
+  // Reads `in` until it stops giving lines and splits what it read into blocks; any bytes are
+  // accepted. A read that fails before the end of the input leaves the document incomplete, its
+  // last line perhaps cut short: whoever owns the input tells that apart from the end.
   explicit ConfigFile(std::istream& in);
 
   // Writes every line of every block, each followed by "\n". Returns false when the stream
@@ -46,10 +47,6 @@ class ConfigFile {
   // The remove edit: takes every marked change of the add edit back out. It never refuses, and a
   // file without marks comes through unchanged.
   void removeMarked();
-
-  // Applies the add edit and writes the result to `path`. Returns 0 when the file was written,
-  // 1 when it could not be opened or written; an existing file at `path` then stays as it was.
-  int create(const std::string& path);
 
   std::vector<ConfigSection> sections;
 };

@@ -27,6 +27,10 @@ bool InputFile::open(const std::string& path) {
   return fd_ >= 0;
 }
 
+bool InputFile::readFailed() const {
+  return readError_ || stream_.bad() || (stream_.fail() && !stream_.eof());
+}
+
 InputFile::int_type InputFile::underflow() {
   // A terminal may give more after an end of file; the document ends at the first.
   if (fd_ < 0 || ended_) {
@@ -38,7 +42,7 @@ InputFile::int_type InputFile::underflow() {
   } while (size < 0 && errno == EINTR);
   if (size <= 0) {
     ended_ = true;
-    readFailed_ = size < 0;
+    readError_ = size < 0;
     return traits_type::eof();
   }
   setg(buffer_.data(), buffer_.data(), buffer_.data() + size);

@@ -24,15 +24,17 @@ class InputFile : private std::streambuf {
   // the file would; readFailed() tells the two apart.
   std::istream& stream() { return stream_; }
 
-  // True when a read failed before the end of the file (an I/O error, or a directory).
-  bool readFailed() const { return readFailed_; }
+  // Once the stream has been read until it stopped: true when it stopped before the end of the
+  // file, because read(2) failed (an I/O error, or a directory) or the stream failed on its own
+  // (a line it could not hold).
+  bool readFailed() const;
 
  private:
   int_type underflow() override;
 
   int fd_ = -1;
   bool ended_ = false;
-  bool readFailed_ = false;
+  bool readError_ = false;
   std::vector<char> buffer_;
   std::istream stream_;
 };

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -122,10 +121,6 @@ OutputFile::OutputFile() : stream_(&buffer_) {}
 OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::open(const std::string& path) {
-  // Past a file-size limit, write(2) then fails with EFBIG instead of the signal ending the
-  // process, so the temporary file is removed and the failure reported.
-  signal(SIGXFSZ, SIG_IGN);
-
   OutputTarget target;
   if (!resolveOutput(path, target)) {
     return false;

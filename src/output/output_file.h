@@ -18,6 +18,9 @@
 //   so that a process killed half way leaves none behind. A symbolic link keeps being a link; the
 //   file it points to is replaced.
 // - Anything else (a terminal, a pipe, /dev/null) is opened and written directly.
+// A write past the process's file-size limit fails like any other only where the process ignores
+// SIGXFSZ, as the run does from its start; otherwise the signal ends the process, and a named
+// temporary may stay behind.
 class OutputFile {
  public:
   OutputFile();
