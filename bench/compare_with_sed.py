@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times the whole kwelp-xconfig process against sed on generated files of growing size.
 
 For every input family and size it generates a file, runs the tool's add and remove modes and

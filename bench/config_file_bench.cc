@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of parsing, writing and the two edits over generated documents of growing size,
 // each with its complexity fitted against the number of lines.
 #include <benchmark/benchmark.h>

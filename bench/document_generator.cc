@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated configuration files for the benchmarks.
 #include "document_generator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated configuration files for the benchmarks: ordinary ones and the shapes that would
 // expose work that grows faster than the input.
 #ifndef KWELP_XCONFIG_BENCH_DOCUMENT_GENERATOR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a generated configuration file to standard output, for the whole-tool comparison.
 #include <cstdlib>
 #include <iostream>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built from the install rules with `cpack -G DEB` in the build directory.
 
 set(KWELP_XCONFIG_MAINTAINER "kwelp-xconfig maintainers <kwelp-xconfig@example.org>"

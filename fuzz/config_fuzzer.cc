@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the promises of the parse, the write and the two edits, on any bytes.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of the add and create modes: the built tool run in a scratch directory.
 #include <gtest/gtest.h>
 

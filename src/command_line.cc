@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the mode and the two file names from the command line.
 #include "command_line.h"
 

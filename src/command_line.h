@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the mode and the two file names from the command line.
 #ifndef KWELP_XCONFIG_COMMAND_LINE_H_
 #define KWELP_XCONFIG_COMMAND_LINE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the choice of mode and file names.
 #include "command_line.h"
 

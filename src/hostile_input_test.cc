@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs on inputs no configuration file should hold: every byte passes through.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of kwelp-xconfig.
 #include "run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of the remove mode: the built tool run with -r in a scratch directory.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's whole run: command line, input, edit, output, and what is reported.
 #include "run.h"
 

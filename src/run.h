@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's whole run: command line, input, edit, output, and what is reported.
 #ifndef KWELP_XCONFIG_RUN_H_
 #define KWELP_XCONFIG_RUN_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The add edit: retires the competing driver's InputDevice and InputClass sections, appends the
 // tool's own and makes the server layout refer to it.
 #include <iterator>

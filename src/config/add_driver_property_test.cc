@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Properties of the add edit over many documents: generated ones, and the configuration files of
 // a directory named by KWELP_XCONFIG_CORPUS when it is set.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the add edit.
 #include <gtest/gtest.h>
 

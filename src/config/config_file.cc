@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing and writing of the in-memory configuration file.
 #include "config/config_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An X configuration file held in memory as an ordered list of blocks of lines.
 #ifndef KWELP_XCONFIG_CONFIG_CONFIG_FILE_H_
 #define KWELP_XCONFIG_CONFIG_CONFIG_FILE_H_

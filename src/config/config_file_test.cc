@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of parsing and writing the configuration file.
 #include "config/config_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recognising the lines that cut a configuration file into blocks.
 #include "config/keyword_line.h"
 

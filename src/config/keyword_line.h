@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recognising the lines that cut a configuration file into blocks.
 #ifndef KWELP_XCONFIG_CONFIG_KEYWORD_LINE_H_
 #define KWELP_XCONFIG_CONFIG_KEYWORD_LINE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remove edit: takes the add edit's marked changes back out of a parsed file.
 #include <cstddef>
 #include <string>

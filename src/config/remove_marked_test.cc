@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the remove edit.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Round trip of the two edits: what the add edit wrote, the remove edit takes back out.
 #include <gtest/gtest.h>
 

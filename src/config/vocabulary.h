@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of the X configuration file that the tool reads and writes, and its edit marks.
 #ifndef KWELP_XCONFIG_CONFIG_VOCABULARY_H_
 #define KWELP_XCONFIG_CONFIG_VOCABULARY_H_

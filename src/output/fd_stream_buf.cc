@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stream buffer that writes to a POSIX file descriptor.
 #include "output/fd_stream_buf.h"
 

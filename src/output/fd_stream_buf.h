@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stream buffer that writes to a POSIX file descriptor.
 #ifndef KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
 #define KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a run writes its result to, written whole or not at all.
 #include "output/output_file.h"
 

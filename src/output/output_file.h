@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a run writes its result to, written whole or not at all.
 #ifndef KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_
 #define KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file: replaced whole or left as it was, and every failure reported by the run.
 #include "output/output_file.h"
 

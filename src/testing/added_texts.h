@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts the add edit writes, spelled out byte for byte rather than built from the vocabulary,
 // so that a changed constant shows up as a failing test.
 #ifndef KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: a configuration file parsed from, and written to, a string.
 #ifndef KWELP_XCONFIG_TESTING_CONFIG_TEXT_H_
 #define KWELP_XCONFIG_TESTING_CONFIG_TEXT_H_

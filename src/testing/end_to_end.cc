@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: a scratch directory and a way to run the built tool in it.
 #include "testing/end_to_end.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: a scratch directory and a way to run the built tool in it.
 #ifndef KWELP_XCONFIG_TESTING_END_TO_END_H_
 #define KWELP_XCONFIG_TESTING_END_TO_END_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: what the real X server makes of a file before and after the tool's edits.
 #include "testing/server_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: what the real X server makes of a file before and after the tool's edits.
 #ifndef KWELP_XCONFIG_TESTING_SERVER_CHECK_H_
 #define KWELP_XCONFIG_TESTING_SERVER_CHECK_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: runs the real X server headless on a configuration file and reads its log.
 //
 // The server runs as a second seat (not seat0), so it takes no virtual terminal and ignores the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: runs the real X server headless on a configuration file and reads its log.
 #ifndef KWELP_XCONFIG_TESTING_X_SERVER_H_
 #define KWELP_XCONFIG_TESTING_X_SERVER_H_

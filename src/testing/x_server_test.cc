@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests with the real X server: it accepts what the tool writes and takes the devices it should.
 #include "testing/x_server.h"
 

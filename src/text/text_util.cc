@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-string helpers for comparing keywords without regard to case or blanks.
 #include "text/text_util.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-string helpers for comparing keywords without regard to case or blanks.
 #ifndef KWELP_XCONFIG_TEXT_TEXT_UTIL_H_
 #define KWELP_XCONFIG_TEXT_TEXT_UTIL_H_

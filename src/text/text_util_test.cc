@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the byte-string helpers.
 #include "text/text_util.h"
 
