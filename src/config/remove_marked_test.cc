@@ -38,7 +38,7 @@ void expectRemoved(const std::vector<Case>& cases) {
 TEST(RemoveMarkedTest, LeavesAFileWithoutBlocksEmpty) {
   ConfigFile config;
   config.removeMarked();
-  EXPECT_TRUE(config.sections.empty());
+  EXPECT_EQ(describe(config), "");
 }
 
 TEST(RemoveMarkedTest, DropsAppendedBlocksWhole) {
