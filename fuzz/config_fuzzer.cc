@@ -5,55 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "config/config_file.h"
-#include "config/vocabulary.h"
 #include "testing/config_text.h"
-#include "text/text_util.h"
+#include "testing/edit_marks.h"
+#include "testing/line_ends.h"
 
 namespace {
 
-void check(bool holds, const char* promise) {
+// Aborts, naming the promise and saying where it broke when `detail` tells, unless it holds.
+void check(bool holds, const char* promise, const std::string& detail = "") {
   if (!holds) {
-    std::fprintf(stderr, "broken: %s\n", promise);
+    std::fprintf(stderr, "broken: %s\n%s\n", promise, detail.c_str());
     std::abort();
   }
-}
-
-bool holdsMark(const std::string& text) {
-  for (const char* mark :
-       {kLineAddedMark, kLineCommentedMark, kSectionCommentedMark, kSectionAddedMark}) {
-    if (text.find(mark) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string withoutTrailingBlanks(const std::string& line) {
-  return line.substr(0, line.find_last_not_of(kWhitespace) + 1);
-}
-
-// The remove edit gives a line of a retired section back without its trailing blanks, tabs and
-// carriage returns, and a retired layout line with the blank that stood before its mark; every
-// other line comes back as it was.
-bool sameUpToLineEnds(const std::string& result, const std::string& expected) {
-  std::vector<std::string> resultLines;
-  std::vector<std::string> expectedLines;
-  split(result, resultLines, '\n');
-  split(expected, expectedLines, '\n');
-  if (resultLines.size() != expectedLines.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < resultLines.size(); ++i) {
-    const std::string& line = resultLines[i];
-    const std::string& original = expectedLines[i];
-    if (line != original && line != withoutTrailingBlanks(original) && line != original + " ") {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -73,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!again.addDriver(), "a second add refuses");
   check(writeText(again) == addedText + "\n", "a second add changes nothing");
 
-  if (!holdsMark(input)) {
+  if (!holdsEditMark(input)) {
     ConfigFile removed = parseText(addedText);
     removed.removeMarked();
     // Each parse and write adds one "\n".
-    check(sameUpToLineEnds(writeText(removed), input + "\n\n"),
-          "add then remove gives the input back");
+    const std::string mismatch = lineEndMismatch(input + "\n\n", writeText(removed));
+    check(mismatch.empty(), "add then remove gives the input back", mismatch);
   }
   return 0;
 }

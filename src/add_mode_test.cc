@@ -9,10 +9,6 @@
 
 namespace {
 
-const std::string kDriverSection = kDriverSectionText;
-const std::string kLayoutSection = kLayoutSectionText;
-const std::string kReference = kReferenceLineText;
-
 void expectSilentSuccess(const ToolResult& result) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
@@ -58,9 +54,9 @@ TEST(AddModeTest, CreateWritesTheTwoSectionsWhateverXorgConfHolds) {
       dir.writeFile("xorg.conf", kLaptop);
     }
     expectSilentSuccess(runTool(dir.path(), {"-c", "out"}));
-    EXPECT_EQ(dir.readFile("out"), kDriverSection + kLayoutSection);
+    EXPECT_EQ(dir.readFile("out"), kBothSections);
     expectSilentSuccess(runTool(dir.path(), {"-c"}));
-    EXPECT_EQ(dir.readFile("xorg.conf.kwelp"), kDriverSection + kLayoutSection);
+    EXPECT_EQ(dir.readFile("xorg.conf.kwelp"), kBothSections);
     if (inputExists) {
       EXPECT_EQ(dir.readFile("xorg.conf"), kLaptop);
     }
@@ -76,12 +72,12 @@ TEST(AddModeTest, WritesTheExpectedFile) {
       {"neither section: both appended after the last line, the driver section first",
        "Section \"Files\"\n\tFontPath \"/usr/share/fonts\"\nEndSection",
        std::string("Section \"Files\"\n\tFontPath \"/usr/share/fonts\"\nEndSection\n") +
-           kDriverSection + kLayoutSection},
+           kBothSections},
       {"two layouts: each gets its reference, none appended",
        "Section \"ServerLayout\"\n\tIdentifier \"A\"\nEndSection\n"
        "Section \"ServerLayout\"\n\tIdentifier \"B\"\nEndSection\n",
-       std::string("Section \"ServerLayout\"\n\tIdentifier \"A\"\n") + kReference +
-           "EndSection\nSection \"ServerLayout\"\n\tIdentifier \"B\"\n" + kReference +
+       std::string("Section \"ServerLayout\"\n\tIdentifier \"A\"\n") + kReferenceLine +
+           "EndSection\nSection \"ServerLayout\"\n\tIdentifier \"B\"\n" + kReferenceLine +
            "EndSection\n\n" + kDriverSection},
       {"a layout without EndSection: the reference goes before its last line",
        "Section \"InputDevice\"\n\tIdentifier \"Pad\"\n\tDriver \"korrindal\"\nEndSection\n"
@@ -89,7 +85,7 @@ TEST(AddModeTest, WritesTheExpectedFile) {
        std::string("#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier "
                    "\"Pad\"\n#\tDriver \"korrindal\"\n#EndSection\n"
                    "Section \"ServerLayout\"\n#\tInputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n") +
-           kReference + "\tInputDevice \"Keys\"\n" + kDriverSection},
+           kReferenceLine + "\tInputDevice \"Keys\"\n" + kDriverSection},
       {"two korrindal sections: the layout names neither any more",
        "Section \"ServerLayout\"\n"
        "\tInputDevice \"Touchpad0\" \"CorePointer\"\n"
@@ -100,7 +96,7 @@ TEST(AddModeTest, WritesTheExpectedFile) {
        std::string("Section \"ServerLayout\"\n"
                    "#\tInputDevice \"Touchpad0\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT\n"
                    "#\tInputDevice \"Stick0\" \"SendCoreEvents\" #kwelp_LINE_COMMENTED_OUT\n") +
-           kReference +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier "
            "\"Touchpad0\"\n#\tDriver \"korrindal\"\n#EndSection\n"
@@ -110,7 +106,7 @@ TEST(AddModeTest, WritesTheExpectedFile) {
       {"a layout commented out by hand stays as it is and a live one is appended",
        "#Section \"ServerLayout\"\n#\tInputDevice \"Touchpad0\"\n#EndSection\n",
        std::string("#Section \"ServerLayout\"\n#\tInputDevice \"Touchpad0\"\n#EndSection\n\n") +
-           kDriverSection + kLayoutSection},
+           kBothSections},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 
 #include "testing/added_texts.h"
 #include "testing/end_to_end.h"
+#include "testing/same_bytes.h"
 
 namespace {
 
@@ -45,12 +46,13 @@ TEST(HostileInputTest, PassesEveryByteThrough) {
     const ToolResult removed = runTool(dir.path(), {"-r", "in", "out"});
     EXPECT_EQ(removed.status, 0);
     EXPECT_EQ(removed.err, "");
-    EXPECT_TRUE(dir.readFile("out") == input.bytes + "\n");
+    EXPECT_TRUE(sameBytes(dir.readFile("out"), input.bytes + "\n"));
 
     const ToolResult added = runTool(dir.path(), {"in", "out"});
     EXPECT_EQ(added.status, 0);
     EXPECT_EQ(added.err, "");
-    EXPECT_TRUE(dir.readFile("out").starts_with(input.bytes + "\n"));
+    const std::string kept = input.bytes + "\n";
+    EXPECT_TRUE(sameBytes(dir.readFile("out").substr(0, kept.size()), kept));
   }
 }
 
@@ -58,15 +60,12 @@ TEST(HostileInputTest, PassesEveryByteThrough) {
 // the add mode refuses the file, which already configures the driver.
 TEST(HostileInputTest, HandlesThousandsOfMarks) {
   const int kCopies = 2000;
-  std::string laptopRestored = kLaptop;
-  const std::string retiredLine = "\tInputDevice \"Touchpad0\" \"CorePointer\"\n";
-  laptopRestored.replace(laptopRestored.find(retiredLine), retiredLine.size(),
-                         "\tInputDevice \"Touchpad0\" \"CorePointer\" \n");
   std::string input;
   std::string expected;
   for (int copy = 0; copy < kCopies; ++copy) {
     input += kLaptopAdded;
-    expected += laptopRestored + "\n";  // the empty line that stood before the appended section
+    expected += kLaptopRestored;
+    expected += "\n";  // the empty line that stood before the appended section
   }
   ScopedTempDir dir;
   dir.writeFile("in", input);
@@ -74,7 +73,7 @@ TEST(HostileInputTest, HandlesThousandsOfMarks) {
   const ToolResult removed = runTool(dir.path(), {"-r", "in", "out"});
   EXPECT_EQ(removed.status, 0);
   EXPECT_EQ(removed.err, "");
-  EXPECT_TRUE(dir.readFile("out") == expected + "\n");
+  EXPECT_TRUE(sameBytes(dir.readFile("out"), expected + "\n"));
 
   const ToolResult added = runTool(dir.path(), {"in", "again"});
   EXPECT_EQ(added.status, 1);

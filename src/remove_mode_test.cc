@@ -9,20 +9,6 @@
 
 namespace {
 
-// What the remove mode gives back for the laptop file, before the empty lines that each run adds:
-// the retired layout line keeps the blank that stood before its mark.
-const char kRestored[] =
-    "Section \"ServerLayout\"\n"
-    "\tIdentifier \"Layout0\"\n"
-    "\tInputDevice \"Touchpad0\" \"CorePointer\" \n"
-    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
-    "EndSection\n"
-    "\n"
-    "Section \"InputDevice\"\n"
-    "\tIdentifier \"Touchpad0\"\n"
-    "\tDriver \"korrindal\"\n"
-    "EndSection\n";
-
 // Runs `-r in.conf back.conf` on `input`, expects a clean run and returns the file written.
 std::string removeMode(const std::string& input) {
   ScopedTempDir dir;
@@ -39,7 +25,7 @@ std::string removeMode(const std::string& input) {
 
 TEST(RemoveModeTest, TakesTheAddRunBackOut) {
   // Each parse-and-write adds one empty line.
-  EXPECT_EQ(removeMode(kLaptopAdded), std::string(kRestored) + "\n\n");
+  EXPECT_EQ(removeMode(kLaptopAdded), std::string(kLaptopRestored) + "\n\n");
 }
 
 // The add mode and then the remove mode, each run by the tool on the file the other wrote.
@@ -49,7 +35,7 @@ TEST(RemoveModeTest, UndoesTheAddModeRunByTheTool) {
     const char* input;
     const char* back;  // Without the two empty lines that the two runs add.
   } const cases[] = {
-      {"the laptop file", kLaptop, kRestored},
+      {"the laptop file", kLaptop, kLaptopRestored},
       {"indented keyword lines, the user's commented-out section after them",
        "Section \"ServerLayout\"\n"
        "\tInputDevice \"Pad\" \"CorePointer\"\n"

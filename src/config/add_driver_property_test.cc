@@ -3,28 +3,27 @@
 // a directory named by KWELP_XCONFIG_CORPUS when it is set.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
 #include "config/server_names.h"
+#include "testing/added_texts.h"
 #include "testing/config_text.h"
 #include "testing/corpus_variants.h"
+#include "testing/edit_marks.h"
 #include "testing/end_to_end.h"
+#include "testing/random_documents.h"
 #include "text/text_util.h"
 
 namespace {
 
-const char* const kMarks[] = {"kwelp_LINE_ADDED", "kwelp_LINE_COMMENTED_OUT",
-                              "kwelp_SECTION_COMMENTED_OUT", "kwelp_SECTION_ADDED"};
-const std::string kReference = "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED";
+// The reference line as a line of the document, without its line break.
+const std::string kReference = kReferenceLine.substr(0, kReferenceLine.size() - 1);
 const std::string kLineRetiredEnding = " #kwelp_LINE_COMMENTED_OUT";
 
 std::vector<std::string> allLines(const ConfigFile& config) {
@@ -33,11 +32,6 @@ std::vector<std::string> allLines(const ConfigFile& config) {
     lines.insert(lines.end(), section.lines.begin(), section.lines.end());
   }
   return lines;
-}
-
-bool hasMark(const std::string& line) {
-  return std::any_of(std::begin(kMarks), std::end(kMarks),
-                     [&line](const char* mark) { return line.find(mark) != std::string::npos; });
 }
 
 // A ServerLayout section whose Section line is not commented out.
@@ -89,7 +83,7 @@ bool expectAddProperties(const std::string& input) {
       continue;
     }
     const ConfigSection& block = *blockOfLine[j];
-    EXPECT_TRUE(hasMark(line) || block.added || block.commentedOut)
+    EXPECT_TRUE(holdsEditMark(line) || block.added || block.commentedOut)
         << "unmarked change at written line " << j + 1 << ": " << line;
     if (!changed && line == kReference) {
       EXPECT_TRUE(isLiveLayout(block)) << "reference outside a layout at written line " << j + 1;
@@ -203,108 +197,14 @@ void expectVariantProperties(const DriverVariant& variant) {
   EXPECT_EQ(writeText(removed), expected);
 }
 
-// Random documents made of the lines that matter to the edit: sections of the kinds it looks for,
-// in any case, indented or commented out, with or without EndSection, holding Driver, Identifier
-// and InputDevice lines that name the same few devices, and now and then an edit mark.
-class DocumentGenerator {
- public:
-  explicit DocumentGenerator(std::uint32_t seed) : random_(seed) {}
-
-  std::string document() {
-    std::string text;
-    const int sections = below(7);
-    for (int i = 0; i < sections; ++i) {
-      for (int runLines = below(3); runLines > 0; --runLines) {
-        addLine(text, pick({"", "# comment", "  # Section \"ServerLayout\"", "Identifier \"x\"",
-                            "EndSection", "\tInputDevice \"Pad\""}));
-      }
-      addSection(text);
-    }
-    if (chance(10) && !text.empty()) {
-      text.pop_back();  // No line break at the end of the input.
-    }
-    return text;
-  }
-
- private:
-  int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
-  bool chance(int percent) { return below(100) < percent; }
-  std::string pick(std::initializer_list<const char*> choices) {
-    return *(choices.begin() + below(static_cast<int>(choices.size())));
-  }
-
-  void addLine(std::string& text, const std::string& line) {
-    text += line;
-    text += chance(5) ? "\r\n" : "\n";
-  }
-
-  std::string device() {
-    return pick({"Touchpad0", "touchpad", "Touchpad2", "Keyboard0", "Mouse0", "Device", "kwelp",
-                 "Pad", "pad stick"});
-  }
-
-  std::string driver() {
-    if (chance(3)) {
-      return "kwelp";
-    }
-    return pick({"korrindal", "KorrIndal", "mouse", "evdev", "synaptics\" # was korrindal"});
-  }
-
-  void addSection(std::string& text) {
-    const std::string name = pick({"InputDevice", "inputdevice", "InputDevice", "ServerLayout",
-                                   "serverlayout", "ServerLayout", "Files", "InputDevices"});
-    const std::string lead = chance(80) ? "" : pick({"  ", "\t", "#", "  #", "# ", "##"});
-    addLine(text, lead + (chance(95) ? "Section \"" + name + "\"" : "Section " + name));
-    for (int lines = below(6); lines > 0; --lines) {
-      addLine(text, bodyLine());
-    }
-    if (chance(85)) {
-      addLine(text, pick({"EndSection", "EndSection", "  EndSection", "endsection", "#EndSection",
-                          "EndSection # end"}));
-    }
-  }
-
-  std::string bodyLine() {
-    switch (below(12)) {
-      case 0:
-      case 1:
-        return pick({"\t", "  ", "", "#", "# "}) + "Identifier \"" + device() + "\"";
-      case 2:
-      case 3:
-        return pick({"\t", "  ", "", "#", "\t# "}) + pick({"Driver", "driver", "Drivers"}) + " \"" +
-               driver() + "\"";
-      case 4:
-      case 5:
-      case 6:
-        return pick({"\t", "    ", "", "#\t", "# "}) + pick({"InputDevice", "inputdevice"}) +
-               " \"" + device() + "\"" + pick({"", " \"CorePointer\"", " # pad"});
-      case 7:
-        return pick({"", "\t# comment", "\tOption \"Device\" \"/dev/input/mice\"",
-                     "\tScreen \"Screen0\"", "\tSubSection \"Display\"", "\tEndSubSection"});
-      case 8:
-        if (chance(20)) {
-          return pick({"#kwelp_SECTION_COMMENTED_OUT", "#kwelp_SECTION_ADDED",
-                       "#\tInputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT",
-                       "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED"});
-        }
-        return "\t# nothing to see";
-      default:
-        return pick({"\tIdentifier \"Touchpad0\"", "\tDriver \"korrindal\"",
-                     "\tInputDevice \"Touchpad0\" \"CorePointer\""});
-    }
-  }
-
-  std::mt19937 random_;
-};
-
 }  // namespace
 
 TEST(AddDriverPropertyTest, HoldsOnGeneratedDocuments) {
-  DocumentGenerator generator(20240611);
+  RandomDocuments generator(20240611, Marks::kSometimes);
   int accepted = 0;
   const int documents = 3000;
   for (int i = 0; i < documents; ++i) {
-    const std::string input = generator.document();
+    const std::string input = generator.next();
     SCOPED_TRACE("document " + std::to_string(i) + ":\n" + input);
     if (expectAddProperties(input)) {
       ++accepted;

@@ -2,7 +2,6 @@
 // Tests of the add edit.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "config/config_file.h"
@@ -10,11 +9,6 @@
 #include "testing/config_text.h"
 
 namespace {
-
-const std::string kDriverSection = kDriverSectionText;
-const std::string kLayoutSection = kLayoutSectionText;
-const std::string kReference = kReferenceLineText;
-const std::string kBothSections = kDriverSection + kLayoutSection;
 
 struct AddResult {
   bool accepted = false;
@@ -51,18 +45,9 @@ void expectCases(const Case* begin, const Case* end) {
 TEST(AddDriverTest, EmptyFileGetsTheTwoSections) {
   ConfigFile config;
   EXPECT_TRUE(config.addDriver());
-  ASSERT_EQ(config.sections.size(), 2u);
-  EXPECT_EQ(config.sections[0].name, "INPUTDEVICE");
-  EXPECT_EQ(config.sections[0].identifier, "KWELP");
-  EXPECT_EQ(config.sections[1].name, "SERVERLAYOUT");
-  EXPECT_EQ(config.sections[1].identifier, "DEFAULT LAYOUT");
-  for (const ConfigSection& section : config.sections) {
-    EXPECT_FALSE(section.added);
-    EXPECT_FALSE(section.commentedOut);
-  }
-  std::ostringstream out;
-  config.write(out);
-  EXPECT_EQ(out.str(), kBothSections);
+  // The flags are set by parsing only.
+  EXPECT_EQ(describe(config), "INPUTDEVICE/KWELP:7 SERVERLAYOUT/DEFAULT LAYOUT:5");
+  EXPECT_EQ(writeText(config), kBothSections);
 }
 
 TEST(AddDriverTest, RetiresKorrindalSections) {
@@ -116,7 +101,7 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "\"korrindal\"\nEndSection\n"
        "Section \"InputDevice\"\nkwelp_SECTION_COMMENTED_OUT\nDriver \"kwelp\"\nEndSection\n"
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\n" +
-           kReference + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection},
       {"only blocks named exactly InputDevice",
        "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
        "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
@@ -140,7 +125,8 @@ TEST(AddDriverTest, RefusesAFileThatAlreadyUsesKwelpButStillEditsInMemory) {
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
        "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n",
-       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" + kReference +
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
            "\"korrindal\"\n#EndSection\n"
@@ -167,12 +153,13 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
        "Section \"ServerLayout\"\n#\tInputDevice \"Pad\" \"CorePointer\" "
        "#kwelp_LINE_COMMENTED_OUT\n#\tInputDevice \"Stick\" #kwelp_LINE_COMMENTED_OUT\n"
        "\tInputDevice \"Keys\"\n" +
-           kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection},
       {"a retired section without identifier does not hide the others'",
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
        "Section \"InputDevice\"\nDriver \"korrindal\"\nEndSection\n",
-       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" + kReference +
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
            "\"korrindal\"\n#EndSection\n"
@@ -186,18 +173,19 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
        "Section \"ServerLayout\"\n#inputdevice \"p_A d\" #kwelp_LINE_COMMENTED_OUT\n"
        "  InputDevice \"Keys\" # Stick\n#InputDevices \"STICK\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad2\"\nIdentifier \"Pad\"\n" +
-           kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection},
       {"lines retired before, or carrying the mark, are not retired again",
        "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\nEndSection\n" +
            pads,
        "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\n" +
-           kReference + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection},
       {"a retired device called kwelp leaves the layout, which then refers to nothing",
        "Section \"ServerLayout\"\nInputDevice \"kwelp\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"kwelp\"\nDriver \"korrindal\"\nEndSection\n",
-       "Section \"ServerLayout\"\n#InputDevice \"kwelp\" #kwelp_LINE_COMMENTED_OUT\n" + kReference +
+       "Section \"ServerLayout\"\n#InputDevice \"kwelp\" #kwelp_LINE_COMMENTED_OUT\n" +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"kwelp\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
@@ -216,11 +204,12 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "Section \"ServerLayout\"\n\tInputDevice \"Mouse0\" \"CorePointer\"\nEndSection\n"
        "Section \"InputDevice\"\n\tIdentifier \"evdev_mouse0\"\n\tDriver \"evdev\"\nEndSection\n"
        "Section \"InputDevice\"\n\tIdentifier \"Mouse0\"\n\tDriver \"korrindal\"\nEndSection\n",
-       "Section \"ServerLayout\"\n\tInputDevice \"evdev_mouse0\" \"CorePointer\"\n" + kReference +
+       "Section \"ServerLayout\"\n\tInputDevice \"evdev_mouse0\" \"CorePointer\"\n" +
+           kReferenceLine +
            "EndSection\n"
            "Section \"ServerLayout\"\n#\tInputDevice \"Mouse0\" \"CorePointer\" "
            "#kwelp_LINE_COMMENTED_OUT\n" +
-           kReference +
+           kReferenceLine +
            "EndSection\n"
            "Section \"InputDevice\"\n\tIdentifier \"evdev_mouse0\"\n\tDriver "
            "\"evdev\"\nEndSection\n"
@@ -232,7 +221,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n",
        "Section \"ServerLayout\"\nInputDevice \"Keypad\"\n#InputDevice \"Pad\" "
        "#kwelp_LINE_COMMENTED_OUT\n" +
-           kReference +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
@@ -242,7 +231,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "Section \"InputDevice\"\nIdentifier \"Device\"\nDriver \"korrindal\"\nEndSection\n",
        "Section \"ServerLayout\"\nInputDevice \"a\"\n#InputDevice \"device\" "
        "#kwelp_LINE_COMMENTED_OUT\n" +
-           kReference +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Device\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
@@ -251,7 +240,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "Section \"ServerLayout\"\nInputDevice \"Mouse0\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Mouse0\"\nDriver \"evdev\" # replaced korrindal\n"
        "EndSection\n",
-       "Section \"ServerLayout\"\nInputDevice \"Mouse0\"\n" + kReference +
+       "Section \"ServerLayout\"\nInputDevice \"Mouse0\"\n" + kReferenceLine +
            "EndSection\n"
            "Section \"InputDevice\"\nIdentifier \"Mouse0\"\nDriver \"evdev\" # replaced korrindal\n"
            "EndSection\n\n" +
@@ -270,7 +259,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "Section \"InputDevice\"\n\tIdentifier \"touchpad0\"\n\tDriver \"korrindal\"\nEndSection\n",
        "Section \"ServerLayout\"\n#\tInputDevice \"Touch_Pad 0\" \"CorePointer\" "
        "#kwelp_LINE_COMMENTED_OUT\n" +
-           kReference +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"touchpad0\"\n"
            "#\tDriver \"korrindal\"\n#EndSection\n\n" +
@@ -280,7 +269,8 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "Section \"InputDevice\"\nIdentifier \"Stick\"\nDriver # \"kwelp\"\nDriver \"korrindal\"\n"
        "EndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver # \"korrindal\"\nEndSection\n",
-       "Section \"ServerLayout\"\nInputDevice # \"Pad\"\nInputDevice # \"kwelp\"\n" + kReference +
+       "Section \"ServerLayout\"\nInputDevice # \"Pad\"\nInputDevice # \"kwelp\"\n" +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Stick\"\n"
            "#Driver # \"kwelp\"\n#Driver \"korrindal\"\n#EndSection\n"
@@ -291,7 +281,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
        "EndSection\n"
        "Section \"InputDevice\"\nIdentifier \"_ _\"\nDriver \"korrindal\"\nEndSection\n",
        "Section \"ServerLayout\"\nInputDevice \"_ _\"\nInputDevice \"\"\nInputDevice \" \"\n" +
-           kReference +
+           kReferenceLine +
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"_ _\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
@@ -321,7 +311,7 @@ TEST(AddDriverTest, RetiresInputClassSectionsNamingKorrindal) {
        "Section \"ServerLayout\"\nInputDevice \"touchpad\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"touchpad\"\nDriver \"libinput\"\nEndSection\n" +
            touchpadClass,
-       "Section \"ServerLayout\"\nInputDevice \"touchpad\"\n" + kReference +
+       "Section \"ServerLayout\"\nInputDevice \"touchpad\"\n" + kReferenceLine +
            "EndSection\n"
            "Section \"InputDevice\"\nIdentifier \"touchpad\"\nDriver \"libinput\"\nEndSection\n" +
            touchpadClassRetired + "\n" + kDriverSection},
@@ -365,27 +355,27 @@ TEST(AddDriverTest, GivesTheLayoutItsReference) {
        "InputDevice \"my-kwelp-pad\"\nInputDevice \"Pad\" # kwelp\nEndSection\n",
        "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n"
        "InputDevice \"my-kwelp-pad\"\nInputDevice \"Pad\" # kwelp\n" +
-           kReference + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection},
       {"two layouts without a reference each get one",
        "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
-       "Section \"ServerLayout\"\n" + kReference + "EndSection\nSection \"ServerLayout\"\n" +
-           kReference + "EndSection\n\n" + kDriverSection},
+       "Section \"ServerLayout\"\n" + kReferenceLine + "EndSection\nSection \"ServerLayout\"\n" +
+           kReferenceLine + "EndSection\n\n" + kDriverSection},
       {"layouts before the first referring one get one, those after it none",
        "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nInputDevice "
        "\"kwelp\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
-       "Section \"ServerLayout\"\n" + kReference +
+       "Section \"ServerLayout\"\n" + kReferenceLine +
            "EndSection\nSection \"ServerLayout\"\nInputDevice \"kwelp\"\nEndSection\nSection "
            "\"ServerLayout\"\nEndSection\n\n" +
            kDriverSection},
       {"without EndSection at the end of the file: before the last line read",
        "Section \"ServerLayout\"\nInputDevice \"a\"\n",
-       "Section \"ServerLayout\"\nInputDevice \"a\"\n" + kReference + "\n" + kDriverSection},
+       "Section \"ServerLayout\"\nInputDevice \"a\"\n" + kReferenceLine + "\n" + kDriverSection},
       {"without EndSection before the next section: before its last line, whatever it is",
        "Section \"ServerLayout\"\nInputDevice \"a\"\nSection \"Files\"\nEndSection",
-       "Section \"ServerLayout\"\n" + kReference +
+       "Section \"ServerLayout\"\n" + kReferenceLine +
            "InputDevice \"a\"\nSection \"Files\"\nEndSection\n" + kDriverSection},
       {"a layout of its Section line alone: after that line, never in front of the section",
-       "Section \"ServerLayout\"", "Section \"ServerLayout\"\n" + kReference + kDriverSection},
+       "Section \"ServerLayout\"", "Section \"ServerLayout\"\n" + kReferenceLine + kDriverSection},
       {"a layout commented out by hand is left alone and another is appended",
        "#Section \"ServerLayout\"\n\tInputDevice \"Pad\"\n#EndSection\n"
        "  # Section \"ServerLayout\"\n"
@@ -404,24 +394,19 @@ TEST(AddDriverTest, GivesTheLayoutItsReference) {
        "Section \"ServerLayout\"\nEndSection\n",
        "#Section \"ServerLayout\"\nInputDevice \"kwelp\"\n#EndSection\n"
        "Section \"ServerLayout\"\n" +
-           kReference + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
 
 TEST(AddDriverTest, KeepsTheFieldsOfTheBlocksItChanges) {
-  std::istringstream in(
+  ConfigFile config = parseText(
       "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
       "Section \"ServerLayout\"\nIdentifier \"L\"\nEndSection\n");
-  ConfigFile config(in);
   ASSERT_TRUE(config.addDriver());
-  ASSERT_EQ(config.sections.size(), 6u);  // Driver section appended after the last block.
-  EXPECT_EQ(config.sections[1].name, "INPUTDEVICE");
-  EXPECT_EQ(config.sections[1].identifier, "PAD");
-  EXPECT_FALSE(config.sections[1].commentedOut);
-  EXPECT_EQ(config.sections[3].name, "SERVERLAYOUT");
-  EXPECT_EQ(config.sections[3].identifier, "L");
-  EXPECT_EQ(config.sections[5].name, "INPUTDEVICE");
+  // The retired section keeps its name and identifier and gains its mark line; the layout gains
+  // its reference; the driver section goes after the last block.
+  EXPECT_EQ(describe(config), "/:0 INPUTDEVICE/PAD:5 /:0 SERVERLAYOUT/L:4 /:1 INPUTDEVICE/KWELP:7");
 }
 
 TEST(AddDriverTest, LayoutBlockWithoutLinesIsNoLayout) {
@@ -432,7 +417,5 @@ TEST(AddDriverTest, LayoutBlockWithoutLinesIsNoLayout) {
   layout.name = "SERVERLAYOUT";
   config.sections.push_back(layout);
   EXPECT_TRUE(config.addDriver());
-  std::ostringstream out;
-  config.write(out);
-  EXPECT_EQ(out.str(), kBothSections);
+  EXPECT_EQ(writeText(config), kBothSections);
 }

@@ -17,24 +17,6 @@ std::string write(const ConfigFile& config) {
   return out.str();
 }
 
-// One block as a short string: flags, name, identifier and number of lines, such as
-// "A:INPUTDEVICE/KWELP:7" for an added block, "C:..." for a commented-out one.
-std::string describe(const ConfigFile& config) {
-  std::string text;
-  for (const ConfigSection& section : config.sections) {
-    if (!text.empty())
-      text += " ";
-    if (section.added)
-      text += "A";
-    if (section.commentedOut)
-      text += "C";
-    if (section.added || section.commentedOut)
-      text += ":";
-    text += section.name + "/" + section.identifier + ":" + std::to_string(section.lines.size());
-  }
-  return text;
-}
-
 }  // namespace
 
 TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {

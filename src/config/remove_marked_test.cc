@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ void expectRemoved(const std::vector<Case>& cases) {
 TEST(RemoveMarkedTest, LeavesAFileWithoutBlocksEmpty) {
   ConfigFile config;
   config.removeMarked();
-  EXPECT_TRUE(config.sections.empty());
+  EXPECT_EQ(describe(config), "");
 }
 
 TEST(RemoveMarkedTest, DropsAppendedBlocksWhole) {
@@ -303,16 +302,8 @@ TEST(RemoveMarkedTest, MatchesTheWalkByPosition) {
     for (int n = length(random); n > 0; --n) {
       text += pool[pick(random)] + "\n";
     }
-    std::istringstream in1(text);
-    std::istringstream in2(text);
-    ConfigFile edited(in1);
-    ConfigFile walked(in2);
-    edited.removeMarked();
+    ConfigFile walked = parseText(text);
     oracleRemove(walked);
-    std::ostringstream out1;
-    std::ostringstream out2;
-    edited.write(out1);
-    walked.write(out2);
-    ASSERT_EQ(out1.str(), out2.str()) << text;
+    ASSERT_EQ(removeMarked(text), writeText(walked)) << text;
   }
 }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The texts the add edit writes, spelled out byte for byte rather than built from the vocabulary,
-// so that a changed constant shows up as a failing test.
+// The texts the add edit writes, and a laptop's file before and after each mode, spelled out byte
+// for byte rather than built from the vocabulary, so that a changed constant shows up as a failing
+// test.
 #ifndef KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_
 #define KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_
 
 #include <string>
 
-inline constexpr char kDriverSectionText[] =
+inline const std::string kDriverSection =
     "Section\t\"InputDevice\"\n"
     "#kwelp_SECTION_ADDED\n"
     "\tIdentifier\t\"kwelp\"\n"
@@ -15,7 +16,7 @@ inline constexpr char kDriverSectionText[] =
     "\tOption\t\"SendCoreEvents\"\t\"true\"\n"
     "EndSection\n";
 
-inline constexpr char kLayoutSectionText[] =
+inline const std::string kLayoutSection =
     "Section \"ServerLayout\"\n"
     "#kwelp_SECTION_ADDED\n"
     "\tIdentifier \"Default Layout\"\n"
@@ -23,7 +24,11 @@ inline constexpr char kLayoutSectionText[] =
     "EndSection\n";
 
 // The line that refers a ServerLayout section to the tool's device.
-inline constexpr char kReferenceLineText[] = "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n";
+inline const std::string kReferenceLine = "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n";
+
+// Both sections, as the create mode writes them and the add edit appends them to a file that has
+// neither.
+inline const std::string kBothSections = kDriverSection + kLayoutSection;
 
 // A laptop configuration whose touchpad uses the retired driver, and what the add mode writes for
 // it.
@@ -53,6 +58,20 @@ inline const std::string kLaptopAdded =
     "#\tDriver \"korrindal\"\n"
     "#EndSection\n"
     "\n" +
-    std::string(kDriverSectionText);
+    kDriverSection;
+
+// What the remove mode gives back for kLaptopAdded, before the empty lines that each run adds: the
+// retired layout line keeps the blank that stood before its mark.
+inline constexpr char kLaptopRestored[] =
+    "Section \"ServerLayout\"\n"
+    "\tIdentifier \"Layout0\"\n"
+    "\tInputDevice \"Touchpad0\" \"CorePointer\" \n"
+    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
+    "EndSection\n"
+    "\n"
+    "Section \"InputDevice\"\n"
+    "\tIdentifier \"Touchpad0\"\n"
+    "\tDriver \"korrindal\"\n"
+    "EndSection\n";
 
 #endif  // KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_

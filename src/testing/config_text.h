@@ -3,21 +3,18 @@
 #ifndef KWELP_XCONFIG_TESTING_CONFIG_TEXT_H_
 #define KWELP_XCONFIG_TESTING_CONFIG_TEXT_H_
 
-#include <sstream>
 #include <string>
 
 #include "config/config_file.h"
 
-inline ConfigFile parseText(const std::string& text) {
-  std::istringstream in(text);
-  return ConfigFile(in);
-}
+ConfigFile parseText(const std::string& text);
 
 // What the document writes, whether or not the stream reported a failure.
-inline std::string writeText(const ConfigFile& config) {
-  std::ostringstream out;
-  config.write(out);
-  return out.str();
-}
+std::string writeText(const ConfigFile& config);
+
+// The document's blocks as a short string, one word each, separated by blanks: flags, name,
+// identifier and number of lines, such as "A:INPUTDEVICE/KWELP:7" for a block flagged as added,
+// "C:..." for one flagged as commented out, "/:0" for an empty block outside sections.
+std::string describe(const ConfigFile& config);
 
 #endif  // KWELP_XCONFIG_TESTING_CONFIG_TEXT_H_

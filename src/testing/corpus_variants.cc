@@ -58,7 +58,7 @@ std::vector<std::filesystem::path> corpusFiles() {
     return files;
   }
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.is_regular_file()) {
+    if (entry.is_regular_file() && entry.path().extension() == ".conf") {
       files.push_back(entry.path());
     }
   }

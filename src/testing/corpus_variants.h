@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// The regular files of the directory that KWELP_XCONFIG_CORPUS names, sorted; none when it is
-// unset or empty.
+// The regular ".conf" files of the directory that KWELP_XCONFIG_CORPUS names, sorted, so that the
+// notes and lists kept beside them are passed over and every run meets the files in one order;
+// none when the variable is unset or empty.
 std::vector<std::filesystem::path> corpusFiles();
 
 // A file in which some sections' drivers were renamed to the retired driver.
