@@ -16,16 +16,10 @@
 
 namespace {
 
-const std::string kInputDeviceKey = toUpper(kInputDevice);
-const std::string kInputClassKey = toUpper(kInputClass);
-const std::string kServerLayoutKey = toUpper(kServerLayout);
-const std::string kDriverKey = toUpper(kDriver);
-const std::string kDriverIdentifierKey = toUpper(kDriverIdentifier);
-
 // Whether the line, past its leading blanks, begins with the upper-case `key` in any letter case.
 // Unlike the parser's test it does not skip "#", so a commented-out line never begins with a
 // keyword.
-bool beginsWithKeyword(const std::string& line, const std::string& key) {
+bool beginsWithKeyword(const std::string& line, std::string_view key) {
   const std::string::size_type start = line.find_first_not_of(kWhitespace);
   return start != std::string::npos && beginsWithUpper(std::string_view(line).substr(start), key);
 }
@@ -99,7 +93,7 @@ std::string referenceLine() {
 ConfigSection driverSection() {
   ConfigSection section;
   section.name = kInputDeviceKey;
-  section.identifier = kDriverIdentifierKey;
+  section.identifier = toUpper(kDriverIdentifier);
   section.lines = {
       std::string(kSection) + "\t\"" + kInputDevice + "\"",
       commented(kSectionAddedMark),
@@ -126,20 +120,26 @@ ConfigSection layoutSection() {
   return section;
 }
 
-}  // namespace
-
-// Every change is made in place and carries a mark; a line is replaced or inserted, never removed,
-// and new blocks go at the end. Each block gets at most one inserted line, so the edit stays
-// linear in the size of the file.
-bool ConfigFile::addDriver() {
-  // Retire pass. A section retired by an earlier run is flagged by its mark and passed over.
-  // An InputClass section hands matching devices to its driver just as an InputDevice section
-  // does, so it is retired alike; but a class is no device: its identifier is no layout name, and
-  // a class naming the tool's driver does not configure the tool's device.
-  // Every retired device's name is kept: the layout must stop naming each of the devices, since
-  // the X server refuses a layout that names a device no live section defines.
+// What the retire pass leaves to the rest of the edit.
+struct RetireResult {
+  // The identifiers of the retired InputDevice sections, in the form the server compares names in;
+  // an empty identifier names nothing and is left out.
+  std::unordered_set<std::string> retiredDevices;
+  // Whether a live InputDevice section names the tool's driver.
   bool driverPresent = false;
-  std::vector<std::string> retiredNames;  // In the form the server compares names in.
+};
+
+// Retires every live InputDevice and InputClass section whose driver is the competing one, and
+// returns the devices it retired and whether the tool's device is configured already. A section
+// retired by an earlier run is flagged by its mark and passed over.
+// An InputClass section hands matching devices to its driver just as an InputDevice section does,
+// so it is retired alike; but a class is no device: its identifier is no layout name, and a class
+// naming the tool's driver does not configure the tool's device.
+// Every retired device's name is kept: the layout must stop naming each of the devices, since the
+// X server refuses a layout that names a device no live section defines.
+RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
+  bool driverPresent = false;
+  std::vector<std::string> retiredNames;
   for (ConfigSection& section : sections) {
     const bool isDevice = section.name == kInputDeviceKey;
     if (section.commentedOut || (!isDevice && section.name != kInputClassKey)) {
@@ -166,16 +166,18 @@ bool ConfigFile::addDriver() {
   // Built in one go at its final size: a set grown section by section is rehashed again and again
   // and scatters its nodes among the retired lines, which made a file of many retired devices
   // markedly slower.
-  const std::unordered_set<std::string> retiredDevices(
-      std::make_move_iterator(retiredNames.begin()), std::make_move_iterator(retiredNames.end()),
-      retiredNames.size());
+  return {std::unordered_set<std::string>(std::make_move_iterator(retiredNames.begin()),
+                                          std::make_move_iterator(retiredNames.end()),
+                                          retiredNames.size()),
+          driverPresent};
+}
 
-  if (!driverPresent) {
-    sections.push_back(driverSection());
-  }
-
-  // Layout pass. Once one layout refers to the tool's device, the layouts after it are left
-  // without a reference of their own; the ones before it have each received one.
+// Makes every live ServerLayout section stop naming the retired devices and refer to the tool's
+// device, and returns whether there was any such section. Once one layout refers to the tool's
+// device, the layouts after it are left without a reference of their own; the ones before it
+// have each received one.
+bool referToDriver(std::vector<ConfigSection>& sections,
+                   const std::unordered_set<std::string>& retiredDevices) {
   const std::string reference = referenceLine();
   bool layoutReferenced = false;
   bool layoutFound = false;
@@ -207,9 +209,21 @@ bool ConfigFile::addDriver() {
     }
     layoutFound = true;
   }
+  return layoutFound;
+}
 
-  if (!layoutFound) {
+}  // namespace
+
+// Every change is made in place and carries a mark; a line is replaced or inserted, never removed,
+// and new blocks go at the end. Each block gets at most one inserted line, so the edit stays
+// linear in the size of the file.
+bool ConfigFile::addDriver() {
+  const RetireResult retired = retireCompetingSections(sections);
+  if (!retired.driverPresent) {
+    sections.push_back(driverSection());
+  }
+  if (!referToDriver(sections, retired.retiredDevices)) {
     sections.push_back(layoutSection());
   }
-  return !driverPresent;
+  return !retired.driverPresent;
 }

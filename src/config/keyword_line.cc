@@ -8,10 +8,6 @@
 #include "text/text_util.h"
 
 KeywordLine keywordLine(const std::string& line) {
-  static const std::string kSectionKey = toUpper(kSection);
-  static const std::string kEndSectionKey = toUpper(kEndSection);
-  static const std::string kIdentifierKey = toUpper(kIdentifier);
-
   // The bounds of the line trimmed of blanks, then of "#".
   std::string::size_type begin = line.find_first_not_of(kWhitespace);
   if (begin == std::string::npos) {

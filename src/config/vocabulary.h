@@ -3,6 +3,8 @@
 #ifndef KWELP_XCONFIG_CONFIG_VOCABULARY_H_
 #define KWELP_XCONFIG_CONFIG_VOCABULARY_H_
 
+#include <string_view>
+
 // Keywords, matched without regard to case.
 inline constexpr char kSection[] = "Section";
 inline constexpr char kEndSection[] = "EndSection";
@@ -12,6 +14,17 @@ inline constexpr char kInputClass[] = "InputClass";
 inline constexpr char kDriver[] = "Driver";
 inline constexpr char kOption[] = "Option";
 inline constexpr char kServerLayout[] = "ServerLayout";
+
+// The keywords that are looked for, upper-cased: section names are held upper-cased, and lines are
+// compared after upper-casing. Spelt out rather than built at start-up, so that they are ready
+// before any code runs; the checks at the end of this file hold each to its keyword.
+inline constexpr char kSectionKey[] = "SECTION";
+inline constexpr char kEndSectionKey[] = "ENDSECTION";
+inline constexpr char kIdentifierKey[] = "IDENTIFIER";
+inline constexpr char kInputDeviceKey[] = "INPUTDEVICE";
+inline constexpr char kInputClassKey[] = "INPUTCLASS";
+inline constexpr char kDriverKey[] = "DRIVER";
+inline constexpr char kServerLayoutKey[] = "SERVERLAYOUT";
 
 // Fixed values written into the sections the tool adds.
 inline constexpr char kDevice[] = "Device";
@@ -36,5 +49,27 @@ inline constexpr char kSectionAddedMark[] = "kwelp_SECTION_ADDED";
 inline constexpr char kCommentChar = '#';
 // The character that opens a quoted value.
 inline constexpr char kQuoteChar = '"';
+
+// Whether `key` is `word` with the letters a to z upper-cased, as toUpper gives it: holds each
+// upper-cased keyword to its keyword.
+consteval bool isUpperCased(std::string_view key, std::string_view word) {
+  if (key.size() != word.size()) {
+    return false;
+  }
+  for (std::string_view::size_type i = 0; i < word.size(); ++i) {
+    const char upper = word[i] >= 'a' && word[i] <= 'z' ? word[i] - 'a' + 'A' : word[i];
+    if (key[i] != upper) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(isUpperCased(kSectionKey, kSection));
+static_assert(isUpperCased(kEndSectionKey, kEndSection));
+static_assert(isUpperCased(kIdentifierKey, kIdentifier));
+static_assert(isUpperCased(kInputDeviceKey, kInputDevice));
+static_assert(isUpperCased(kInputClassKey, kInputClass));
+static_assert(isUpperCased(kDriverKey, kDriver));
+static_assert(isUpperCased(kServerLayoutKey, kServerLayout));
 
 #endif  // KWELP_XCONFIG_CONFIG_VOCABULARY_H_
