@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The add edit: retires the competing driver's InputDevice and InputClass sections, appends the
 // tool's own and makes the server layout refer to it.
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -90,34 +91,40 @@ std::string referenceLine() {
          commented(kLineAddedMark);
 }
 
-ConfigSection driverSection() {
+// A section the tool appends: its Section line, the mark that tells later runs it is the tool's
+// own, then `body`.
+ConfigSection addedSection(const char* nameKey, const char* identifier, std::string sectionLine,
+                           std::initializer_list<std::string> body) {
   ConfigSection section;
-  section.name = kInputDeviceKey;
-  section.identifier = toUpper(kDriverIdentifier);
-  section.lines = {
-      std::string(kSection) + "\t\"" + kInputDevice + "\"",
-      commented(kSectionAddedMark),
-      std::string("\t") + kIdentifier + "\t\"" + kDriverIdentifier + "\"",
-      std::string("\t") + kDriver + "\t\"" + kDriverName + "\"",
-      std::string("\t") + kOption + "\t\"" + kDevice + "\"\t\"" + kMouseDevice + "\"",
-      std::string("\t") + kOption + "\t\"" + kSendCoreEvents + "\"\t\"true\"",
-      kEndSection,
-  };
+  section.name = nameKey;
+  section.identifier = toUpper(identifier);
+  section.lines.reserve(body.size() + 2);
+  section.lines.push_back(std::move(sectionLine));
+  section.lines.push_back(commented(kSectionAddedMark));
+  section.lines.insert(section.lines.end(), body);
   return section;
 }
 
+ConfigSection driverSection() {
+  return addedSection(
+      kInputDeviceKey, kDriverIdentifier, std::string(kSection) + "\t\"" + kInputDevice + "\"",
+      {
+          std::string("\t") + kIdentifier + "\t\"" + kDriverIdentifier + "\"",
+          std::string("\t") + kDriver + "\t\"" + kDriverName + "\"",
+          std::string("\t") + kOption + "\t\"" + kDevice + "\"\t\"" + kMouseDevice + "\"",
+          std::string("\t") + kOption + "\t\"" + kSendCoreEvents + "\"\t\"true\"",
+          kEndSection,
+      });
+}
+
 ConfigSection layoutSection() {
-  ConfigSection section;
-  section.name = kServerLayoutKey;
-  section.identifier = toUpper(kDefaultLayout);
-  section.lines = {
-      std::string(kSection) + " \"" + kServerLayout + "\"",
-      commented(kSectionAddedMark),
-      std::string("\t") + kIdentifier + " \"" + kDefaultLayout + "\"",
-      referenceLine(),
-      kEndSection,
-  };
-  return section;
+  return addedSection(kServerLayoutKey, kDefaultLayout,
+                      std::string(kSection) + " \"" + kServerLayout + "\"",
+                      {
+                          std::string("\t") + kIdentifier + " \"" + kDefaultLayout + "\"",
+                          referenceLine(),
+                          kEndSection,
+                      });
 }
 
 // What the retire pass leaves to the rest of the edit.
