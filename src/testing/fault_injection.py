@@ -154,8 +154,8 @@ def run_traced(tool, scenario, directory, first_call, inject):
     """Runs the tool under strace in `directory`; returns the process result and the trace."""
     trace = os.path.join(os.path.dirname(directory), "trace")
     command = ["strace", "-f", "-qq", "-o", trace, "-e", "trace=" + ",".join(CALLS + [first_call])]
-    for spec in inject:
-        command += ["-e", "inject=" + spec]
+    for rule in inject:
+        command += ["-e", "inject=" + rule]
     result = subprocess.run(command + ["--", tool] + scenario.args, cwd=directory,
                             stdin=subprocess.DEVNULL, capture_output=True)
     with open(trace) as f:
@@ -259,7 +259,7 @@ def ptrace_problem():
 
 @dataclasses.dataclass
 class Injection:
-    spec: str  # what follows strace's -e inject=
+    rule: str  # what follows strace's -e inject=
     call: str
     index: int  # the place of the call among those after main, from 1
     kill: bool
@@ -326,7 +326,7 @@ def run_scenario(tool, name, scenario, options):
         def one(number, run):
             directory = fresh("run%d" % number)
             result, lines = run_traced(tool, scenario, directory, first_call,
-                                       refusals + [run.spec])
+                                       refusals + [run.rule])
             outcome = judge(run, result, lines, directory, expected)
             outcome.measured = run.call in KILL_MEASURED
             outcome.before_rename = run.index < last_rename
