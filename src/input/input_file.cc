@@ -2,9 +2,10 @@
 // The file a run reads its document from.
 #include "input/input_file.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "output/interrupted.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::string& path) {
-  do {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   return fd_ >= 0;
 }
 
@@ -36,10 +35,7 @@ InputFile::int_type InputFile::underflow() {
   if (fd_ < 0 || ended_) {
     return traits_type::eof();
   }
-  ssize_t size;
-  do {
-    size = read(fd_, buffer_.data(), buffer_.size());
-  } while (size < 0 && errno == EINTR);
+  const ssize_t size = retryInterrupted([&] { return read(fd_, buffer_.data(), buffer_.size()); });
   if (size <= 0) {
     ended_ = true;
     readError_ = size < 0;

@@ -145,8 +145,7 @@ bool OutputFile::open(const std::string& path) {
 }
 
 bool OutputFile::openDevice(const OutputTarget& target) {
-  const std::string name =
-      target.directory.empty() ? target.name : target.directory + "/" + target.name;
+  const std::string name = pathOf(target);
   // Neither created nor truncated: should a regular file have taken the name since it was looked
   // at, it is left alone.
   fd_ = retryInterrupted(
@@ -168,7 +167,7 @@ bool OutputFile::openReplacement(const OutputTarget& target) {
   kind_ = Kind::kReplacement;
   name_ = target.name;
   replacesFile_ = target.exists;
-  const std::string directory = target.directory.empty() ? kCurrentDirectory : target.directory;
+  const std::string directory = directoryOf(target);
   directory_ = retryInterrupted(
       [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (directory_ < 0 && errno == EACCES) {

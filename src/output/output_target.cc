@@ -67,6 +67,11 @@ std::string join(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
+// `directory` as a name that can be opened: the walk keeps the current directory as "".
+std::string openableDirectory(const std::string& directory) {
+  return directory.empty() ? kCurrentDirectory : directory;
+}
+
 // The name the walk has still to go: what is resolved, then what is pending.
 std::string remainingName(const std::string& resolved, const std::vector<std::string>& pending) {
   std::string name = resolved;
@@ -101,7 +106,7 @@ bool mayFollow(const std::string& directory, const struct stat& link) {
     return true;
   }
   struct stat status;
-  const std::string name = directory.empty() ? kCurrentDirectory : directory;
+  const std::string name = openableDirectory(directory);
   if (retryInterrupted([&] { return stat(name.c_str(), &status); }) != 0) {
     return false;
   }
@@ -114,7 +119,7 @@ bool mayFollow(const std::string& directory, const struct stat& link) {
 // their end; the process's own descriptors are caught by their names before this.
 bool inProc(const std::string& directory) {
   struct statfs status;
-  const std::string name = directory.empty() ? kCurrentDirectory : directory;
+  const std::string name = openableDirectory(directory);
   return retryInterrupted([&] { return statfs(name.c_str(), &status); }) != 0 ||
          status.f_type == kProcFileSystem;
 }
@@ -132,6 +137,10 @@ bool readLink(const std::string& name, std::string& text) {
 }
 
 }  // namespace
+
+std::string directoryOf(const OutputTarget& target) { return openableDirectory(target.directory); }
+
+std::string pathOf(const OutputTarget& target) { return join(target.directory, target.name); }
 
 bool descriptorName(const std::string& name, int& fd) {
   if (name.empty() || name[0] != '/') {

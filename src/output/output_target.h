@@ -19,6 +19,11 @@ struct OutputTarget {
   struct stat status = {};  // of the file, when it exists
 };
 
+// The directory that holds the target's file as a name that can be opened ("." for the current
+// one), and the file's own name as a path from the current directory.
+std::string directoryOf(const OutputTarget& target);
+std::string pathOf(const OutputTarget& target);
+
 // Whether `name`, as written, names one of this process's descriptors: /dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N or /proc/PID/fd/N with the process's own
 // PID. Repeated slashes and "." components count for nothing. Sets `fd` when it does.
