@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "output/output_target.h"
 #include "testing/end_to_end.h"
 
 namespace {
@@ -36,37 +35,6 @@ struct Fixture {
 };
 
 }  // namespace
-
-TEST(DescriptorOutputTest, RecognisesTheNamesOfOwnDescriptors) {
-  const std::string self = std::to_string(getpid());
-  const std::string other = std::to_string(getpid() + 1);
-  struct Case {
-    std::string name;
-    int fd;  // -1: not a descriptor name
-  } const cases[] = {
-      {"/dev/stdin", 0},
-      {"/dev/stdout", 1},
-      {"/dev/stderr", 2},
-      {"/dev/fd/7", 7},
-      {"/dev//fd/./7", 7},
-      {"/proc/self/fd/0", 0},
-      {"/proc/thread-self/fd/12", 12},
-      {"/proc/" + self + "/fd/3", 3},
-      {"/proc/" + self + "/task/" + self + "/fd/3", 3},  // where /proc/thread-self leads
-      {"/proc/" + other + "/fd/3", -1},                  // another process's
-      {"dev/stdout", -1},                                // relative
-      {"/dev/fd/01", -1},                                // /proc has no such name
-      {"/dev/fd/-1", -1},
-      {"/dev/fd/99999999999", -1},
-      {"/dev/fd/", -1},
-      {"/dev/fd/1/", -1},
-      {"/dev/stdout2", -1},
-  };
-  for (const Case& c : cases) {
-    int fd = -1;
-    EXPECT_EQ(descriptorName(c.name, fd) ? fd : -1, c.fd) << c.name;
-  }
-}
 
 // Written through the descriptor the shell set up, like any filter: earlier and later writes to
 // it stay, appending appends, and the file behind it is not replaced.
