@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Outputs that name a descriptor, and closed standard streams, as a shell user meets them.
+// Inputs and outputs that name a descriptor, and closed standard streams, as a shell user meets
+// them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -102,6 +103,39 @@ TEST(DescriptorOutputTest, RefusesADescriptorNotOpenForWritingAtStart) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     EXPECT_EQ(dir.readFile("in.conf"), kConfig);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.conf"});
+  }
+}
+
+// A descriptor name as the input is read through that descriptor, whatever it is, when the tool
+// was started with it open for reading; otherwise it is an input that cannot be opened, and
+// nothing is written, whatever now stands in its place.
+TEST(DescriptorOutputTest, ReadsADescriptorOnlyWhenItWasOpenForReadingAtStart) {
+  Fixture f;
+  struct Case {
+    const char* script;
+    int status;
+    const char* err;
+    std::string output;  // out.conf afterwards
+  } const cases[] = {
+      {"\"$TOOL\" /dev/stdin out.conf < in.conf", 0, "", f.added},
+      {"cat in.conf | \"$TOOL\" /dev/fd/0 out.conf", 0, "", f.added},
+      {"\"$TOOL\" /dev/fd/3 out.conf 3< in.conf", 0, "", f.added},
+      {"\"$TOOL\" /dev/stdin out.conf <&-", 1, "Failed to open xorg.conf file: /dev/stdin\n",
+       "old\n"},
+      {"\"$TOOL\" /dev/stdin out.conf 0>>in.conf", 1, "Failed to open xorg.conf file: /dev/stdin\n",
+       "old\n"},
+      {"\"$TOOL\" /dev/fd/3 out.conf", 1, "Failed to open xorg.conf file: /dev/fd/3\n", "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    f.dir.writeFile("in.conf", kConfig);
+    f.dir.writeFile("out.conf", "old\n");
+    const ToolResult result = runShell(f.dir.path(), c.script);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(f.dir.readFile("in.conf"), kConfig);
+    EXPECT_EQ(f.dir.readFile("out.conf"), c.output);
   }
 }
 

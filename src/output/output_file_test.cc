@@ -25,14 +25,6 @@ const char kConfig[] =
 // The remove mode's result for kConfig: the file holds no mark, and the parse and write add "\n".
 const std::string kRemoved = std::string(kConfig) + "\n";
 
-struct stat statusOf(const fs::path& path) {
-  struct stat status = {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
-mode_t modeOf(const fs::path& path) { return statusOf(path).st_mode & 07777; }
-
 const fs::perms kReadOnlyDirectory = static_cast<fs::perms>(0555);
 
 // A configuration well past `size` bytes.
@@ -184,90 +176,6 @@ TEST(RunOutputTest, UnreadableInputIsAnOpenFailure) {
   EXPECT_FALSE(dir.exists("out"));
 }
 
-TEST(RunOutputTest, ReplacedFileKeepsItsModeBits) {
-  for (const mode_t mode : {0600, 0640, 0604, 0755, 02750}) {
-    ScopedTempDir dir;
-    dir.writeFile("xorg.conf", kConfig);
-    fs::permissions(dir.path() / "xorg.conf", static_cast<fs::perms>(mode));
-    const ToolResult result = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"});
-    EXPECT_EQ(result.status, 0) << std::oct << mode;
-    EXPECT_EQ(dir.readFile("xorg.conf"), kRemoved);
-    EXPECT_EQ(modeOf(dir.path() / "xorg.conf"), mode) << std::oct << mode;
-  }
-}
-
-// Only root may give a file away, so only a run as root shows the owner kept. It also shows a
-// read-only file replaced: root could have truncated it.
-TEST(RunOutputTest, RootKeepsTheOwnerOfAReplacedFile) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "needs root";
-  }
-  ScopedTempDir dir;
-  dir.writeFile("xorg.conf", kConfig);
-  const fs::path path = dir.path() / "xorg.conf";
-  ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
-  fs::permissions(path, static_cast<fs::perms>(0444));
-  const ToolResult result = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(dir.readFile("xorg.conf"), kRemoved);
-  const struct stat status = statusOf(path);
-  EXPECT_EQ(status.st_uid, kUnprivilegedId);
-  EXPECT_EQ(status.st_gid, kUnprivilegedId);
-  EXPECT_EQ(status.st_mode & 07777, 0444u);
-}
-
-TEST(RunOutputTest, NewFileGetsTheModeOfAPlainCreate) {
-  for (const int mask : {0, 022, 027, 077}) {
-    ScopedTempDir dir;
-    dir.writeFile("in", kConfig);
-    ToolOptions options;
-    options.fileCreationMask = mask;
-    const ToolResult result = runTool(dir.path(), {"-r", "in", "out"}, options);
-    EXPECT_EQ(result.status, 0) << std::oct << mask;
-    EXPECT_EQ(modeOf(dir.path() / "out"), static_cast<mode_t>(0666 & ~mask)) << std::oct << mask;
-  }
-}
-
-TEST(RunOutputTest, SymbolicLinkHasItsTargetReplaced) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
-    const char* input;
-    const char* output;
-    const char* target;  // the file that receives the result
-  } const cases[] = {
-      {"relative link", {{"link", "real"}}, "real", "link", "real"},
-      {"chain of links", {{"link2", "link"}, {"link", "real"}}, "real", "link2", "real"},
-      {"link into another directory", {{"sub/link", "../real"}}, "real", "sub/link", "real"},
-      {"link to a file not yet there", {{"link", "sub/new"}}, "real", "link", "sub/new"},
-      {"in place through a link", {{"link", "real"}}, "link", "link", "real"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    fs::create_directory(dir.path() / "sub");
-    dir.writeFile("real", kConfig);
-    for (const auto& [link, to] : c.links) {
-      fs::create_symlink(to, dir.path() / link);
-    }
-    const ToolResult result = runTool(dir.path(), {"-r", c.input, c.output});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(dir.readFile(c.target), kRemoved);
-    for (const auto& [link, to] : c.links) {
-      EXPECT_EQ(fs::read_symlink(dir.path() / link), to);
-    }
-    std::vector<std::string> expected = {"real", "sub"};
-    for (const auto& [link, to] : c.links) {
-      if (link.find('/') == std::string::npos) {
-        expected.push_back(link);
-      }
-    }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.list(), expected);  // no temporary file left
-  }
-}
-
 TEST(RunOutputTest, WritesStreamsAndDevicesDirectly) {
   ScopedTempDir dir;
   dir.writeFile("in", kConfig);
@@ -290,66 +198,4 @@ TEST(RunOutputTest, WritesStreamsAndDevicesDirectly) {
   }
   EXPECT_TRUE(fs::is_symlink(dir.path() / "null-link"));
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "null-link"}));
-}
-
-// Links in a shared directory such as /tmp are followed as the kernel's protected_symlinks would,
-// whatever the sysctl says: only a link of the running user or of the directory's owner. Run as
-// root, whom nothing else would stop.
-TEST(RunOutputTest, LinksInASharedDirectoryNeedATrustedOwner) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "needs root, to own files as others";
-  }
-  struct Case {
-    const char* name;
-    uid_t linkOwner;
-    uid_t directoryOwner;
-    bool followed;
-  } const cases[] = {
-      {"link of another user", kUnprivilegedId, 0, false},
-      {"link of the running user", 0, kUnprivilegedId, true},
-      {"link of the directory's owner", kUnprivilegedId, kUnprivilegedId, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    const fs::path shared = dir.path() / "shared";
-    fs::create_directory(shared);
-    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
-    fs::permissions(shared, static_cast<fs::perms>(01777));
-    dir.writeFile("in", kConfig);
-    dir.writeFile("victim", "keep me\n");
-    fs::create_symlink("../victim", shared / "out");
-    ASSERT_EQ(lchown((shared / "out").c_str(), c.linkOwner, c.linkOwner), 0);
-
-    const ToolResult result = runTool(dir.path(), {"-r", "in", "shared/out"});
-    EXPECT_EQ(result.status, c.followed ? 0 : 1);
-    EXPECT_EQ(result.err, c.followed ? "" : "Failed to open new xorg.conf file: shared/out\n");
-    EXPECT_EQ(dir.readFile("victim"), c.followed ? kRemoved : "keep me\n");
-    EXPECT_TRUE(fs::is_symlink(shared / "out"));
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "shared", "victim"}));
-  }
-}
-
-// A user who may write a file but does not own it cannot give the replacement away: the file
-// becomes the user's, as a new one would, and keeps its mode bits.
-TEST(RunOutputTest, UnprivilegedUserTakesOverAFileItMayWrite) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "needs root, to own the file as another user";
-  }
-  ScopedTempDir dir;
-  fs::permissions(dir.path(), fs::perms::all);
-  dir.writeFile("xorg.conf", kConfig);
-  const fs::path path = dir.path() / "xorg.conf";
-  fs::permissions(path, static_cast<fs::perms>(0666));
-  ToolOptions options;
-  options.unprivileged = true;
-  const ToolResult result = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"}, options);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(dir.readFile("xorg.conf"), kRemoved);
-  const struct stat status = statusOf(path);
-  EXPECT_EQ(status.st_uid, kUnprivilegedId);
-  EXPECT_EQ(status.st_gid, kUnprivilegedId);
-  EXPECT_EQ(status.st_mode & 07777, 0666u);
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }

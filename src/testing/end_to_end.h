@@ -70,4 +70,8 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // Reads a whole file, byte for byte.
 std::string readBytes(const std::filesystem::path& path);
 
+// What the tool's add mode writes for `input`, run to a new file in a scratch directory of its
+// own: what a file holding `input` is replaced with.
+std::string addModeResult(const std::string& input);
+
 #endif  // KWELP_XCONFIG_TESTING_END_TO_END_H_
