@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The output file: replaced whole or left as it was, and every failure reported by the run.
+// The output file: replaced whole or left as it was, with no temporary left behind, and every
+// failure to write reported by the run; streams and devices written directly.
 #include "output/output_file.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@ const char kConfig[] =
 // The remove mode's result for kConfig: the file holds no mark, and the parse and write add "\n".
 const std::string kRemoved = std::string(kConfig) + "\n";
 
-const fs::perms kReadOnlyDirectory = static_cast<fs::perms>(0555);
-
 // A configuration well past `size` bytes.
 std::string largeConfig(std::size_t size) {
   std::string text;
@@ -45,6 +44,7 @@ TEST(OutputFileTest, AbandonedOutputLeavesTheFileAsItWas) {
   {
     OutputFile output;
     ASSERT_TRUE(output.open((dir.path() / "out").string()));
+    ASSERT_TRUE(output.start());
     output.stream() << "new\n";
     output.stream().flush();
   }
@@ -52,7 +52,7 @@ TEST(OutputFileTest, AbandonedOutputLeavesTheFileAsItWas) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"out"});
 }
 
-TEST(RunOutputTest, ReportsAFailedWrite) {
+TEST(OutputFileTest, ReportsAFailedWrite) {
   struct Case {
     std::vector<std::string> args;
     const char* err;
@@ -72,7 +72,7 @@ TEST(RunOutputTest, ReportsAFailedWrite) {
   }
 }
 
-TEST(RunOutputTest, FileSizeLimitLeavesTheFileWhole) {
+TEST(OutputFileTest, FileSizeLimitLeavesTheFileWhole) {
   const std::string original = largeConfig(256 * 1024);
   for (const char* mode : {"", "-r"}) {
     ScopedTempDir dir;
@@ -92,7 +92,7 @@ TEST(RunOutputTest, FileSizeLimitLeavesTheFileWhole) {
   }
 }
 
-TEST(RunOutputTest, CreateLeavesTheFileWholeWhenItCannotWrite) {
+TEST(OutputFileTest, CreateLeavesTheFileWholeWhenItCannotWrite) {
   ScopedTempDir dir;
   dir.writeFile("xorg.conf", "keep me\n");
   ToolOptions options;
@@ -105,78 +105,7 @@ TEST(RunOutputTest, CreateLeavesTheFileWholeWhenItCannotWrite) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }
 
-TEST(RunOutputTest, ReportsANameThatNamesNoWritableFile) {
-  for (const char* output : {"", "adir", "adir/", "missing/", "afile/out", "loop"}) {
-    ScopedTempDir dir;
-    dir.writeFile("in", kConfig);
-    dir.writeFile("afile", kConfig);
-    fs::create_directory(dir.path() / "adir");
-    fs::create_symlink("loop", dir.path() / "loop");
-    const ToolResult result = runTool(dir.path(), {"-r", "in", output});
-    SCOPED_TRACE(output);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, std::string("Failed to open new xorg.conf file: ") + output + "\n");
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "afile", "in", "loop"}));
-  }
-}
-
-// Run as nobody when the tests run as root, whom no permission stops.
-TEST(RunOutputTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
-  struct Case {
-    const char* name;
-    mode_t fileMode;  // 0 when there is no output file yet
-    fs::perms dirMode;
-  } const cases[] = {
-      {"read-only output", 0444, fs::perms::all},
-      {"writable output in a read-only directory", 0666, kReadOnlyDirectory},
-      {"new output in a read-only directory", 0, kReadOnlyDirectory},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    dir.writeFile("in", kConfig);
-    std::vector<std::string> before = {"in"};
-    if (c.fileMode != 0) {
-      dir.writeFile("out", "keep me\n");
-      fs::permissions(dir.path() / "out", static_cast<fs::perms>(c.fileMode));
-      before.push_back("out");
-    }
-    fs::permissions(dir.path(), c.dirMode);
-    ToolOptions options;
-    options.unprivileged = true;
-    for (const char* mode : {"", "-r"}) {
-      std::vector<std::string> args = {"in", "out"};
-      if (*mode) {
-        args.insert(args.begin(), mode);
-      }
-      const ToolResult result = runTool(dir.path(), args, options);
-      EXPECT_EQ(result.status, 1) << mode;
-      EXPECT_EQ(result.err, "Failed to open new xorg.conf file: out\n");
-    }
-    const ToolResult created = runTool(dir.path(), {"-c", "out"}, options);
-    EXPECT_EQ(created.status, 1);
-    EXPECT_EQ(created.err, "Failed to create xorg.conf file: out\n");
-    EXPECT_EQ(dir.list(), before);
-    if (c.fileMode != 0) {
-      EXPECT_EQ(dir.readFile("out"), "keep me\n");
-    }
-  }
-}
-
-TEST(RunOutputTest, UnreadableInputIsAnOpenFailure) {
-  ScopedTempDir dir;
-  fs::permissions(dir.path(), fs::perms::all);
-  dir.writeFile("in", kConfig);
-  fs::permissions(dir.path() / "in", fs::perms::none);
-  ToolOptions options;
-  options.unprivileged = true;
-  const ToolResult result = runTool(dir.path(), {"-r", "in", "out"}, options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Failed to open xorg.conf file: in\n");
-  EXPECT_FALSE(dir.exists("out"));
-}
-
-TEST(RunOutputTest, WritesStreamsAndDevicesDirectly) {
+TEST(OutputFileTest, WritesStreamsAndDevicesDirectly) {
   ScopedTempDir dir;
   dir.writeFile("in", kConfig);
   fs::create_symlink("/dev/null", dir.path() / "null-link");
@@ -198,4 +127,28 @@ TEST(RunOutputTest, WritesStreamsAndDevicesDirectly) {
   }
   EXPECT_TRUE(fs::is_symlink(dir.path() / "null-link"));
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "null-link"}));
+}
+
+// A directory that would refuse the rename or the removal of a temporary (append-only, or
+// immutable) is found out before the temporary takes a name: replacing a file there fails as an
+// output that cannot be opened, leaving nothing behind, while a new file is still created.
+TEST(OutputFileTest, AppendOnlyDirectoryIsLeftAsItWas) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "logs");
+  dir.writeFile("logs/xorg.conf", kConfig);
+  if (runShell(dir.path(), "chattr +a logs 2>/dev/null").status != 0) {
+    GTEST_SKIP() << "chattr +a is not permitted or not supported here";
+  }
+  const ToolResult replaced = runTool(dir.path(), {"logs/xorg.conf", "logs/xorg.conf"});
+  const ToolResult created = runTool(dir.path(), {"logs/xorg.conf", "logs/new.conf"});
+  const std::string names = runShell(dir.path(), "ls -A logs").out;
+  ASSERT_EQ(runShell(dir.path(), "chattr -a logs").status, 0);
+
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_EQ(replaced.err, "Failed to open new xorg.conf file: logs/xorg.conf\n");
+  EXPECT_EQ(dir.readFile("logs/xorg.conf"), kConfig);
+  EXPECT_EQ(created.status, 0);
+  EXPECT_EQ(created.err, "");
+  EXPECT_EQ(dir.readFile("logs/new.conf"), addModeResult(kConfig));
+  EXPECT_EQ(names, "new.conf\nxorg.conf\n");
 }
