@@ -16,11 +16,6 @@ const char kHelpTail[] =
     "\t-r: Remove All Korrindal Specific Lines and Sections\n"
     "\t-c: Create xorg.conf file with Korrindal Section. note: <infile> is not needed\n";
 
-const char kPlainConfig[] =
-    "Section \"Files\"\n"
-    "\tFontPath \"/usr/share/fonts\"\n"
-    "EndSection\n";
-
 }  // namespace
 
 TEST(RunTest, HelpNamesTheProgramAsInvokedAndTouchesNothing) {

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kConfig[] =
-    "Section \"Files\"\n"
-    "\tFontPath \"/usr/share/fonts\"\n"
-    "EndSection\n";
-
 struct stat statusOf(const fs::path& path) {
   struct stat status = {};
   EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
@@ -42,10 +37,10 @@ std::string aclOf(const ScopedTempDir& dir, const std::string& name) {
 }  // namespace
 
 TEST(AttributesTest, ReplacedFileKeepsItsModeBits) {
-  const std::string added = addModeResult(kConfig);
+  const std::string added = addModeResult(kPlainConfig);
   for (const mode_t mode : {0600, 0640, 0604, 0755, 02750}) {
     ScopedTempDir dir;
-    dir.writeFile("xorg.conf", kConfig);
+    dir.writeFile("xorg.conf", kPlainConfig);
     fs::permissions(dir.path() / "xorg.conf", static_cast<fs::perms>(mode));
     const ToolResult result = runTool(dir.path(), kAddInPlace);
     EXPECT_EQ(result.status, 0) << std::oct << mode;
@@ -61,13 +56,13 @@ TEST(AttributesTest, RootKeepsTheOwnerOfAReplacedFile) {
     GTEST_SKIP() << "needs root";
   }
   ScopedTempDir dir;
-  dir.writeFile("xorg.conf", kConfig);
+  dir.writeFile("xorg.conf", kPlainConfig);
   const fs::path path = dir.path() / "xorg.conf";
   ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
   fs::permissions(path, static_cast<fs::perms>(0444));
   const ToolResult result = runTool(dir.path(), kAddInPlace);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(dir.readFile("xorg.conf"), addModeResult(kConfig));
+  EXPECT_EQ(dir.readFile("xorg.conf"), addModeResult(kPlainConfig));
   const struct stat status = statusOf(path);
   EXPECT_EQ(status.st_uid, kUnprivilegedId);
   EXPECT_EQ(status.st_gid, kUnprivilegedId);
@@ -82,7 +77,7 @@ TEST(AttributesTest, UnprivilegedUserTakesOverAFileItMayWrite) {
   }
   ScopedTempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
-  dir.writeFile("xorg.conf", kConfig);
+  dir.writeFile("xorg.conf", kPlainConfig);
   const fs::path path = dir.path() / "xorg.conf";
   fs::permissions(path, static_cast<fs::perms>(0666));
   ToolOptions options;
@@ -90,7 +85,7 @@ TEST(AttributesTest, UnprivilegedUserTakesOverAFileItMayWrite) {
   const ToolResult result = runTool(dir.path(), kAddInPlace, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(dir.readFile("xorg.conf"), addModeResult(kConfig));
+  EXPECT_EQ(dir.readFile("xorg.conf"), addModeResult(kPlainConfig));
   const struct stat status = statusOf(path);
   EXPECT_EQ(status.st_uid, kUnprivilegedId);
   EXPECT_EQ(status.st_gid, kUnprivilegedId);
@@ -102,7 +97,7 @@ TEST(AttributesTest, UnprivilegedUserTakesOverAFileItMayWrite) {
 // permission and the named user keeps access.
 TEST(AttributesTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
   ScopedTempDir dir;
-  dir.writeFile("xorg.conf", kConfig);
+  dir.writeFile("xorg.conf", kPlainConfig);
   const fs::path path = dir.path() / "xorg.conf";
   fs::permissions(path, static_cast<fs::perms>(0640));
   constexpr char kNote[] = "user.kwelp-xconfig-note";
@@ -129,7 +124,7 @@ TEST(AttributesTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
 TEST(AttributesTest, NewFileGetsTheModeOfAPlainCreate) {
   for (const int mask : {0, 022, 027, 077}) {
     ScopedTempDir dir;
-    dir.writeFile("in", kConfig);
+    dir.writeFile("in", kPlainConfig);
     ToolOptions options;
     options.fileCreationMask = mask;
     const ToolResult result = runTool(dir.path(), {"in", "out"}, options);
@@ -142,9 +137,9 @@ TEST(AttributesTest, NewFileGetsTheModeOfAPlainCreate) {
 // gets nothing from it.
 TEST(AttributesTest, NewFileGetsTheDirectorysDefaultAcl) {
   ScopedTempDir dir;
-  dir.writeFile("xorg.conf", kConfig);
+  dir.writeFile("xorg.conf", kPlainConfig);
   fs::create_directory(dir.path() / "shared");
-  dir.writeFile("shared/replaced.conf", kConfig);
+  dir.writeFile("shared/replaced.conf", kPlainConfig);
   if (runShell(dir.path(), "setfacl -d -m u:nobody:rw shared").status != 0) {
     GTEST_SKIP() << "no ACLs here (or no setfacl)";
   }

@@ -15,17 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char kConfig[] =
-    "Section \"Files\"\n"
-    "\tFontPath \"/usr/share/fonts\"\n"
-    "EndSection\n";
-
-}  // namespace
-
 TEST(LinksTest, SymbolicLinkHasItsTargetReplaced) {
-  const std::string added = addModeResult(kConfig);
+  const std::string added = addModeResult(kPlainConfig);
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
@@ -43,8 +34,8 @@ TEST(LinksTest, SymbolicLinkHasItsTargetReplaced) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     fs::create_directory(dir.path() / "sub");
-    dir.writeFile("in", kConfig);
-    dir.writeFile("real", kConfig);
+    dir.writeFile("in", kPlainConfig);
+    dir.writeFile("real", kPlainConfig);
     for (const auto& [link, to] : c.links) {
       fs::create_symlink(to, dir.path() / link);
     }
@@ -83,7 +74,7 @@ TEST(LinksTest, LinksInASharedDirectoryNeedATrustedOwner) {
       {"link of the running user", 0, kUnprivilegedId, true},
       {"link of the directory's owner", kUnprivilegedId, kUnprivilegedId, true},
   };
-  const std::string added = addModeResult(kConfig);
+  const std::string added = addModeResult(kPlainConfig);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
@@ -91,8 +82,8 @@ TEST(LinksTest, LinksInASharedDirectoryNeedATrustedOwner) {
     fs::create_directory(shared);
     ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
     fs::permissions(shared, static_cast<fs::perms>(01777));
-    dir.writeFile("in", kConfig);
-    dir.writeFile("victim", kConfig);
+    dir.writeFile("in", kPlainConfig);
+    dir.writeFile("victim", kPlainConfig);
     for (const char* link : {"shared/out", "shared/xorg.conf"}) {
       fs::create_symlink("../victim", dir.path() / link);
       ASSERT_EQ(lchown((dir.path() / link).c_str(), c.linkOwner, c.linkOwner), 0);
@@ -101,9 +92,9 @@ TEST(LinksTest, LinksInASharedDirectoryNeedATrustedOwner) {
     const ToolResult output = runTool(dir.path(), {"in", "shared/out"});
     EXPECT_EQ(output.status, c.followed ? 0 : 1);
     EXPECT_EQ(output.err, c.followed ? "" : "Failed to open new xorg.conf file: shared/out\n");
-    EXPECT_EQ(dir.readFile("victim"), c.followed ? added : kConfig);
+    EXPECT_EQ(dir.readFile("victim"), c.followed ? added : kPlainConfig);
     // The input by default, as a run in that directory reads it.
-    dir.writeFile("victim", kConfig);
+    dir.writeFile("victim", kPlainConfig);
     const ToolResult input = runTool(shared, {});
     EXPECT_EQ(input.status, c.followed ? 0 : 1);
     EXPECT_EQ(input.err, c.followed ? "" : "Failed to open xorg.conf file: xorg.conf\n");

@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kConfig[] =
-    "Section \"Files\"\n"
-    "\tFontPath \"/usr/share/fonts\"\n"
-    "EndSection\n";
-
 const fs::perms kReadOnlyDirectory = static_cast<fs::perms>(0555);
 
 }  // namespace
@@ -45,7 +40,7 @@ TEST(OpenFailureTest, ReportsAnInputThatCannotBeRead) {
   for (const auto& c : cases) {
     ScopedTempDir dir;
     fs::create_directory(dir.path() / "adir");
-    dir.writeFile("afile", kConfig);
+    dir.writeFile("afile", kPlainConfig);
     dir.writeFile("out", "keep me\n");
     fs::create_symlink("loop", dir.path() / "loop");
     const ToolResult result = runTool(dir.path(), c.args);
@@ -62,7 +57,7 @@ TEST(OpenFailureTest, ReportsAnInputThatCannotBeRead) {
 TEST(OpenFailureTest, UnreadableInputIsAnOpenFailure) {
   ScopedTempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
-  dir.writeFile("in", kConfig);
+  dir.writeFile("in", kPlainConfig);
   fs::permissions(dir.path() / "in", fs::perms::none);
   ToolOptions options;
   options.unprivileged = true;
@@ -80,8 +75,8 @@ TEST(OpenFailureTest, ReportsAnOutputThatCannotBeOpened) {
     for (const char* mode : {"", "-r", "-c"}) {
       SCOPED_TRACE(std::string(mode) + " " + output);
       ScopedTempDir dir;
-      dir.writeFile("in", kConfig);
-      dir.writeFile("afile", kConfig);
+      dir.writeFile("in", kPlainConfig);
+      dir.writeFile("afile", kPlainConfig);
       fs::create_directory(dir.path() / "adir");
       fs::create_symlink("loop", dir.path() / "loop");
       std::vector<std::string> args = {"in", output};
@@ -117,7 +112,7 @@ TEST(OpenFailureTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    dir.writeFile("in", kConfig);
+    dir.writeFile("in", kPlainConfig);
     std::vector<std::string> before = {"in"};
     if (c.fileMode != 0) {
       dir.writeFile("out", "keep me\n");

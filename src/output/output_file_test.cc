@@ -18,20 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kConfig[] =
-    "Section \"Files\"\n"
-    "\tFontPath \"/usr/share/fonts\"\n"
-    "EndSection\n";
-
-// The remove mode's result for kConfig: the file holds no mark, and the parse and write add "\n".
-const std::string kRemoved = std::string(kConfig) + "\n";
+// The remove mode's result for kPlainConfig: the file holds no mark, and the parse and write add
+// "\n".
+const std::string kRemoved = std::string(kPlainConfig) + "\n";
 
 // A configuration well past `size` bytes.
 std::string largeConfig(std::size_t size) {
   std::string text;
   while (text.size() <= size) {
     text += "# A comment line that only makes the file larger.\n";
-    text += kConfig;
+    text += kPlainConfig;
   }
   return text;
 }
@@ -63,7 +59,7 @@ TEST(OutputFileTest, ReportsAFailedWrite) {
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
-    dir.writeFile("in", kConfig);
+    dir.writeFile("in", kPlainConfig);
     const ToolResult result = runTool(dir.path(), c.args);
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(result.status, 1);
@@ -107,7 +103,7 @@ TEST(OutputFileTest, CreateLeavesTheFileWholeWhenItCannotWrite) {
 
 TEST(OutputFileTest, WritesStreamsAndDevicesDirectly) {
   ScopedTempDir dir;
-  dir.writeFile("in", kConfig);
+  dir.writeFile("in", kPlainConfig);
   fs::create_symlink("/dev/null", dir.path() / "null-link");
 
   const ToolResult toFile = runTool(dir.path(), {"-r", "in", "/dev/stdout"});
@@ -135,7 +131,7 @@ TEST(OutputFileTest, WritesStreamsAndDevicesDirectly) {
 TEST(OutputFileTest, AppendOnlyDirectoryIsLeftAsItWas) {
   ScopedTempDir dir;
   fs::create_directory(dir.path() / "logs");
-  dir.writeFile("logs/xorg.conf", kConfig);
+  dir.writeFile("logs/xorg.conf", kPlainConfig);
   if (runShell(dir.path(), "chattr +a logs 2>/dev/null").status != 0) {
     GTEST_SKIP() << "chattr +a is not permitted or not supported here";
   }
@@ -146,9 +142,9 @@ TEST(OutputFileTest, AppendOnlyDirectoryIsLeftAsItWas) {
 
   EXPECT_EQ(replaced.status, 1);
   EXPECT_EQ(replaced.err, "Failed to open new xorg.conf file: logs/xorg.conf\n");
-  EXPECT_EQ(dir.readFile("logs/xorg.conf"), kConfig);
+  EXPECT_EQ(dir.readFile("logs/xorg.conf"), kPlainConfig);
   EXPECT_EQ(created.status, 0);
   EXPECT_EQ(created.err, "");
-  EXPECT_EQ(dir.readFile("logs/new.conf"), addModeResult(kConfig));
+  EXPECT_EQ(dir.readFile("logs/new.conf"), addModeResult(kPlainConfig));
   EXPECT_EQ(names, "new.conf\nxorg.conf\n");
 }
