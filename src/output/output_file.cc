@@ -156,9 +156,7 @@ bool OutputFile::open(const std::string& path) {
     return true;
   }
   kind_ = Kind::kFile;
-  // Replace only what could have been truncated in place.
-  return retryInterrupted(
-             [&] { return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH); }) == 0;
+  return true;
 }
 
 bool OutputFile::isFile(const struct stat& input) const {
@@ -194,6 +192,12 @@ bool OutputFile::start() {
 }
 
 bool OutputFile::startFile() {
+  // Replace only what could have been truncated in place.
+  if (replaced_ && retryInterrupted([&] {
+                     return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+                   }) != 0) {
+    return false;
+  }
   // fsync and ioctl need the directory opened for reading; one that may be written but not
   // listed can be neither synced nor asked for its flags.
   directory_ = UniqueFd(retryInterrupted([&] {

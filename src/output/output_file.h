@@ -38,7 +38,7 @@ class OutputFile {
 
   // Looks the output up and opens the file it would replace, for reading only. Returns false
   // when `path` cannot be written: it cannot be looked up, names a descriptor the process was
-  // not started with open for writing, or names a file this process may not write.
+  // not started with open for writing, or names a file this process may not read.
   bool open(const std::string& path);
 
   // After open(): whether the output is the regular file `input` describes (by device and
@@ -46,9 +46,10 @@ class OutputFile {
   bool isFile(const struct stat& input) const;
   int replacedFile() const { return replaced_.get(); }
 
-  // After open(): opens what the result is written to. Returns false when the directory does not
-  // let the process create the temporary, or would not let it rename or remove one (an
-  // append-only or immutable directory), or the replaced file's attributes cannot be carried.
+  // After open(): opens what the result is written to. Returns false when the process may not
+  // write the file to be replaced, the directory does not let it create the temporary, or would
+  // not let it rename or remove one (an append-only or immutable directory), or the replaced
+  // file's attributes cannot be carried.
   bool start();
 
   // Where the result is written, between start() and commit().
