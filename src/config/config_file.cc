@@ -68,8 +68,8 @@ void ConfigSection::clear() {
 ConfigFile::ConfigFile(std::istream& in) {
   ConfigSection pending;
   std::string line;
-  // Every read is handled, the empty one at the end of the input included, so an input ending in
-  // a line break yields one more, empty, line than it holds.
+  // Every read is handled, the empty one at the end of the input included: the lines are the
+  // pieces between the line breaks, and an input ending in a line break ends with an empty line.
   while (in.good()) {
     std::getline(in, line);
     const KeywordLine keyword = keywordLine(line);
@@ -96,13 +96,19 @@ ConfigFile::ConfigFile(std::istream& in) {
 }
 
 bool ConfigFile::write(std::ostream& out) const {
-  // One flush at the end: the stream's buffer carries the lines, and the bytes are the same.
+  // The lines are joined by line breaks, with none after the last: parsing split the input at
+  // every line break, so writing a parsed file gives back its bytes exactly.
+  bool first = true;
   for (const ConfigSection& section : sections) {
     for (const std::string& line : section.lines) {
+      if (!first) {
+        out.put('\n');
+      }
+      first = false;
       out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      out.put('\n');
     }
   }
+  // One flush at the end: the stream's buffer carries the lines.
   out.flush();
   return !out.fail();
 }

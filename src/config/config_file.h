@@ -34,19 +34,21 @@ class ConfigFile {
   // last line perhaps cut short: whoever owns the input tells that apart from the end.
   explicit ConfigFile(std::istream& in);
 
-  // Writes every line of every block, each followed by "\n". Returns false when the stream
-  // reports a failure after the final flush.
+  // Writes every line of every block, with "\n" between them and none after the last, so that a
+  // parsed file is written back byte for byte. Returns false when the stream reports a failure
+  // after the final flush.
   bool write(std::ostream& out) const;
 
   // The add edit: retires the competing driver's InputDevice sections and the layout lines that
   // named them, and its InputClass sections; appends the tool's driver section and refers to it
-  // from the server layout.
+  // from the server layout. What it appends ends with a line break (an empty last line).
   // Returns false when a live section already uses the tool's driver; the document may still have
   // been changed, so the caller writes nothing.
   bool addDriver();
 
-  // The remove edit: takes every marked change of the add edit back out. It never refuses, and a
-  // file without marks comes through unchanged.
+  // The remove edit: takes every marked change of the add edit back out, so that it gives back,
+  // byte for byte, the file the add edit read. It never refuses, and a file without marks comes
+  // through unchanged.
   void removeMarked();
 
   std::vector<ConfigSection> sections;

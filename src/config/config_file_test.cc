@@ -19,7 +19,7 @@ std::string write(const ConfigFile& config) {
 
 }  // namespace
 
-TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
+TEST(ParseTest, WriteGivesBackTheInput) {
   const std::string inputs[] = {
       "",
       "\n",
@@ -31,7 +31,7 @@ TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
       "EndSection\nEndSection\nSection\nSection \"a\" \"b\"\n",
   };
   for (const std::string& input : inputs) {
-    EXPECT_EQ(write(parseText(input)), input + "\n") << '"' << input << '"';
+    EXPECT_EQ(write(parseText(input)), input) << '"' << input << '"';
   }
 }
 
@@ -88,7 +88,7 @@ TEST(ParseTest, KeepsEveryLineOfLongAndShortBlocks) {
   input += "EndSection\nSection \"Short\"\nEndSection\n# after\n";
   const ConfigFile config = parseText(input);
   EXPECT_EQ(describe(config), "/:0 LONG/:1002 /:0 SHORT/:2 /:2");
-  EXPECT_EQ(write(config), input + "\n");
+  EXPECT_EQ(write(config), input);
 }
 
 TEST(ParseTest, TakesNameAndIdentifierFromQuotedValues) {

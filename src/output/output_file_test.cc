@@ -22,8 +22,8 @@ const char kConfig[] =
     "\tFontPath \"/usr/share/fonts\"\n"
     "EndSection\n";
 
-// The remove mode's result for kConfig: the file holds no mark, and the parse and write add "\n".
-const std::string kRemoved = std::string(kConfig) + "\n";
+// The remove mode's result for kConfig: the file holds no mark, so it comes back byte for byte.
+const std::string kRemoved = kConfig;
 
 struct stat statusOf(const fs::path& path) {
   struct stat status = {};
