@@ -98,7 +98,7 @@ ConfigSection addedSection(const char* nameKey, const char* identifier, std::str
                            std::initializer_list<std::string> body) {
   ConfigSection section;
   section.name = nameKey;
-  section.identifier = toUpper(identifier);
+  section.identifier = nameForm(identifier);
   section.lines.reserve(body.size() + 2);
   section.lines.push_back(std::move(sectionLine));
   section.lines.push_back(commented(kSectionAddedMark));
@@ -156,11 +156,8 @@ RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
     switch (driverUse(section)) {
       case DriverUse::kRetired:
         retireSection(section);
-        if (isDevice) {
-          std::string name = nameForm(section.identifier);
-          if (!name.empty()) {
-            retiredNames.push_back(std::move(name));
-          }
+        if (isDevice && !section.identifier.empty()) {
+          retiredNames.push_back(section.identifier);
         }
         break;
       case DriverUse::kOwn:

@@ -46,7 +46,7 @@ TEST(AddDriverTest, EmptyFileGetsTheTwoSections) {
   ConfigFile config;
   EXPECT_TRUE(config.addDriver());
   // The flags are set by parsing only. The empty last line ends the sections with a line break.
-  EXPECT_EQ(describe(config), "INPUTDEVICE/KWELP:7 SERVERLAYOUT/DEFAULT LAYOUT:5 /:1");
+  EXPECT_EQ(describe(config), "INPUTDEVICE/KWELP:7 SERVERLAYOUT/DEFAULTLAYOUT:5 /:1");
   EXPECT_EQ(writeText(config), kBothSections);
 }
 
@@ -102,12 +102,13 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "Section \"InputDevice\"\nkwelp_SECTION_COMMENTED_OUT\nDriver \"kwelp\"\nEndSection\n"
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\n" +
            kReferenceLine + "EndSection\n\n" + kDriverSection},
-      {"only blocks named exactly InputDevice",
+      {"only blocks the server takes for InputDevice sections",
        "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
-       "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
+       "Section \"input_device\"\nDriver \"korrindal\"\nEndSection\n"
        "Driver \"korrindal\"\n",
        "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
-       "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
+       "#Section \"input_device\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\n"
+       "#EndSection\n"
        "Driver \"korrindal\"\n\n" +
            kBothSections},
   };

@@ -4,9 +4,12 @@
 
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "config/keyword_line.h"
+#include "config/server_names.h"
 #include "config/vocabulary.h"
 #include "text/text_util.h"
 
@@ -16,19 +19,12 @@ namespace {
 // and the pending block keeps its room for the next one; a longer block takes its own room along.
 constexpr std::size_t kKeptLines = 256;
 
-// The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
-// when the line does not hold exactly two double quotes.
-bool quotedValue(const std::string& line, std::string& value) {
-  const std::string::size_type open = line.find('"');
-  if (open == std::string::npos) {
-    return false;
+// Sets `field` to the value of `line` in the form the server compares names in; leaves it as it
+// was when the line has no value.
+void readName(const std::string& line, std::string& field) {
+  if (const std::optional<std::string_view> value = lineValue(line)) {
+    field = nameForm(*value);
   }
-  const std::string::size_type close = line.find('"', open + 1);
-  if (close == std::string::npos || line.find('"', close + 1) != std::string::npos) {
-    return false;
-  }
-  value = toUpper(trim(line.substr(open + 1, close - open - 1), kWhitespace));
-  return true;
 }
 
 // Appends the pending block to `blocks` and clears it for the next one.
@@ -78,10 +74,10 @@ ConfigFile::ConfigFile(std::istream& in) {
       appendBlock(sections, pending);
     } else if (keyword == KeywordLine::kSection) {
       appendBlock(sections, pending);
-      quotedValue(line, pending.name);
+      readName(line, pending.name);
       pending.lines.push_back(line);
     } else if (keyword == KeywordLine::kIdentifier) {
-      quotedValue(line, pending.identifier);
+      readName(line, pending.identifier);
       pending.lines.push_back(line);
     } else {
       if (contains(line, kSectionCommentedMark)) {

@@ -10,9 +10,11 @@
 // One block of lines: a section from its Section line to its EndSection line, a run of lines
 // outside sections, or an empty block.
 struct ConfigSection {
-  // Quoted value of the Section line, trimmed and upper-cased; empty for blocks outside sections.
+  // The value of the Section line as the server reads it (lineValue), in the form the server
+  // compares names in (nameForm), so that "input device" is INPUTDEVICE; empty for blocks outside
+  // sections.
   std::string name;
-  // Quoted value of the last well-formed Identifier line, trimmed and upper-cased.
+  // The value of the last Identifier line that has one, in the same form.
   std::string identifier;
   // The lines exactly as read, without their line breaks (a carriage return stays).
   std::vector<std::string> lines;

@@ -18,7 +18,7 @@ namespace {
 
 // A section the server reads: its Section line is not commented out, nor is it retired.
 bool isLive(const ConfigSection& section, const std::string& name) {
-  return section.name == toUpper(name) && !section.commentedOut && !section.lines.empty() &&
+  return section.name == nameForm(name) && !section.commentedOut && !section.lines.empty() &&
          !trim(section.lines.front(), kWhitespace).starts_with(kCommentChar);
 }
 
