@@ -3,10 +3,10 @@
 #include "config/config_file.h"
 
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "config/keyword_line.h"
 #include "config/server_names.h"
@@ -14,10 +14,6 @@
 #include "text/text_util.h"
 
 namespace {
-
-// Blocks of up to this many lines are moved into the document with room for exactly their lines,
-// and the pending block keeps its room for the next one; a longer block takes its own room along.
-constexpr std::size_t kKeptLines = 256;
 
 // Sets `field` to the value of `line` in the form the server compares names in; leaves it as it
 // was when the line has no value.
@@ -27,34 +23,15 @@ void readName(const std::string& line, std::string& field) {
   }
 }
 
-// Appends the pending block to `blocks` and clears it for the next one.
+// Moves the pending block whole to the end of `blocks` and leaves a fresh one in its place. Its
+// line list gives back the room that growing line by line left unused, up to half of it, which
+// the block would otherwise hold for the rest of the run.
 void appendBlock(std::vector<ConfigSection>& blocks, ConfigSection& pending) {
-  if (pending.lines.size() > kKeptLines) {
-    blocks.push_back(std::move(pending));
-    pending.clear();
-    return;
-  }
-  // One allocation of the right size, where growing a new vector line by line would allocate at
-  // every doubling and leave up to half of its room unused for the rest of the run.
-  ConfigSection& block = blocks.emplace_back();
-  block.name = std::move(pending.name);
-  block.identifier = std::move(pending.identifier);
-  block.lines.assign(std::make_move_iterator(pending.lines.begin()),
-                     std::make_move_iterator(pending.lines.end()));
-  block.commentedOut = pending.commentedOut;
-  block.added = pending.added;
-  pending.clear();
+  ConfigSection& block = blocks.emplace_back(std::exchange(pending, ConfigSection()));
+  block.lines.shrink_to_fit();
 }
 
 }  // namespace
-
-void ConfigSection::clear() {
-  name.clear();
-  identifier.clear();
-  lines.clear();
-  commentedOut = false;
-  added = false;
-}
 
 // A block is open from the start of the input, and each Section line closes the open block and
 // opens a new one. An EndSection line is the last line of the open block, whatever it is, and

@@ -22,8 +22,6 @@ struct ConfigSection {
   bool commentedOut = false;
   // Set by parsing only: an ordinary line holds the section-added mark but not the commented one.
   bool added = false;
-
-  void clear();
 };
 
 class ConfigFile {

@@ -2,13 +2,12 @@
 // Names in a configuration line, read and compared the way the X server reads and compares them.
 #include "config/server_names.h"
 
+#include <algorithm>
+
 #include "config/vocabulary.h"
 #include "text/text_util.h"
 
 namespace {
-
-// What may come first in a line before its value: a quote opens it, a comment hides it.
-constexpr char kValueOpeners[] = {kQuoteChar, kCommentChar, '\0'};
 
 // The bytes the server skips when it compares two names.
 constexpr std::string_view kNameFillers = "_ \t";
@@ -19,12 +18,19 @@ constexpr std::string_view kValueEnds("\"\r\0", 3);
 }  // namespace
 
 std::optional<std::string_view> lineValue(std::string_view line) {
-  const std::string_view::size_type open = line.find_first_of(kValueOpeners);
-  if (open == std::string_view::npos || line[open] != kQuoteChar) {
+  // One search for each byte, each over the line at memchr's speed: find_first_of would call
+  // memchr once for every byte of the line, and every Section and Identifier line is read.
+  const std::string_view::size_type open = line.find(kQuoteChar);
+  if (open == std::string_view::npos ||
+      line.substr(0, open).find(kCommentChar) != std::string_view::npos) {
     return std::nullopt;
   }
   const std::string_view rest = line.substr(open + 1);
-  return rest.substr(0, rest.find_first_of(kValueEnds));
+  std::string_view::size_type end = rest.size();
+  for (const char stop : kValueEnds) {
+    end = std::min(end, rest.substr(0, end).find(stop));
+  }
+  return rest.substr(0, end);
 }
 
 std::string nameForm(std::string_view name) {
