@@ -40,15 +40,6 @@ bool renameDriver(ConfigSection& section) {
   return false;
 }
 
-// The file's bytes again: its lines joined by line breaks, as parsing split them.
-std::string textOf(const ConfigFile& config) {
-  std::string text = writeText(config);
-  if (!text.empty()) {
-    text.pop_back();
-  }
-  return text;
-}
-
 }  // namespace
 
 std::vector<std::filesystem::path> corpusFiles() {
@@ -75,7 +66,7 @@ std::vector<DriverVariant> deviceVariants(const std::string& text) {
     }
     ConfigFile variant = original;
     if (renameDriver(variant.sections[i])) {
-      variants.push_back({textOf(variant), 1, original.sections[i].identifier});
+      variants.push_back({writeText(variant), 1, original.sections[i].identifier});
     }
   }
   return variants;
@@ -89,5 +80,5 @@ DriverVariant classVariant(const std::string& text) {
       ++renamed;
     }
   }
-  return {textOf(variant), renamed, ""};
+  return {writeText(variant), renamed, ""};
 }
