@@ -2,7 +2,9 @@
 // Parsing and writing of the in-memory configuration file.
 #include "config/config_file.h"
 
+#include <cstddef>
 #include <istream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -23,12 +25,22 @@ void readName(const std::string& line, std::string& field) {
   }
 }
 
-// Moves the pending block whole to the end of `blocks` and leaves a fresh one in its place. Its
-// line list gives back the room that growing line by line left unused, up to half of it, which
-// the block would otherwise hold for the rest of the run.
+// Blocks of up to this many lines go into the document with room for exactly their lines, and the
+// pending block keeps the room it grew for the next one; a longer block takes its own room along.
+constexpr std::size_t kKeptLines = 256;
+
+// Moves the pending block whole to the end of `blocks` and leaves a fresh one in its place.
 void appendBlock(std::vector<ConfigSection>& blocks, ConfigSection& pending) {
   ConfigSection& block = blocks.emplace_back(std::exchange(pending, ConfigSection()));
-  block.lines.shrink_to_fit();
+  if (block.lines.size() > kKeptLines) {
+    return;
+  }
+  // One allocation of the right size, where growing each block's list line by line would allocate
+  // at every doubling and leave up to half of its room unused for the rest of the run.
+  std::vector<std::string> room = std::move(block.lines);
+  block.lines.assign(std::make_move_iterator(room.begin()), std::make_move_iterator(room.end()));
+  room.clear();
+  pending.lines = std::move(room);
 }
 
 }  // namespace
