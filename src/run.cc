@@ -3,6 +3,7 @@
 #include "run.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <iostream>
 #include <string>
@@ -11,7 +12,7 @@
 #include "command_line.h"
 #include "config/config_file.h"
 #include "input/input_file.h"
-#include "output/start_descriptors.h"
+#include "posix/start_descriptors.h"
 #include "write_config.h"
 
 namespace {
@@ -37,6 +38,15 @@ void printHelp(const char* programName) {
 int fail(const char* message, const std::string& path) {
   std::cerr << message << path << std::endl;
   return 1;
+}
+
+// The create mode's work: applies the add edit to an empty document and writes the result to
+// `path`. Returns 0 when the file was written, 1 when it could not be opened or written; a
+// regular file at `path` then stays as it was. Reports nothing.
+int create(const std::string& path) {
+  ConfigFile config;
+  config.addDriver();  // An empty document holds no section of the driver to refuse.
+  return writeConfig(config, path) == WriteResult::kWritten ? 0 : 1;
 }
 
 }  // namespace
@@ -81,7 +91,9 @@ int run(int argc, char** argv) {
     return 1;  // The file already configures the driver: nothing to write, and nothing to say.
   }
 
-  const WriteResult written = writeConfig(config, commandLine.outputPath);
+  struct stat inputStatus;
+  const WriteResult written = writeConfig(config, commandLine.outputPath,
+                                          input.status(inputStatus) ? &inputStatus : nullptr);
   if (written == WriteResult::kOpenFailed) {
     return fail(kOpenOutputFailed, commandLine.outputPath);
   }
@@ -89,10 +101,4 @@ int run(int argc, char** argv) {
     return fail(kWriteOutputFailed, commandLine.outputPath);
   }
   return 0;
-}
-
-int create(const std::string& path) {
-  ConfigFile config;
-  config.addDriver();  // An empty document holds no section of the driver to refuse.
-  return writeConfig(config, path) == WriteResult::kWritten ? 0 : 1;
 }

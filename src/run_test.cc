@@ -16,11 +16,6 @@ const char kHelpTail[] =
     "\t-r: Remove All Korrindal Specific Lines and Sections\n"
     "\t-c: Create xorg.conf file with Korrindal Section. note: <infile> is not needed\n";
 
-const char kPlainConfig[] =
-    "Section \"Files\"\n"
-    "\tFontPath \"/usr/share/fonts\"\n"
-    "EndSection\n";
-
 }  // namespace
 
 TEST(RunTest, HelpNamesTheProgramAsInvokedAndTouchesNothing) {
@@ -69,62 +64,6 @@ TEST(RunTest, DefaultsToXorgConfInTheCurrentDirectory) {
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(dir.exists("xorg.conf.kwelp"));
   EXPECT_EQ(dir.readFile("xorg.conf"), kPlainConfig);
-}
-
-TEST(RunTest, ReportsAnInputThatCannotBeRead) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* err;
-  } const cases[] = {
-      {{}, "Failed to open xorg.conf file: xorg.conf\n"},
-      {{"missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
-      {{"-r", "missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
-      {{"-hh", "out"}, "Failed to open xorg.conf file: -hh\n"},
-      {{"--help", "out"}, "Failed to open xorg.conf file: --help\n"},
-      {{"adir", "out"}, "Failed to open xorg.conf file: adir\n"},  // a directory fails to read
-      {{"-r", "adir", "out"}, "Failed to open xorg.conf file: adir\n"},
-  };
-  for (const auto& c : cases) {
-    ScopedTempDir dir;
-    std::filesystem::create_directory(dir.path() / "adir");
-    const ToolResult result = runTool(dir.path(), c.args);
-    SCOPED_TRACE(c.err);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_FALSE(dir.exists("out"));
-    EXPECT_FALSE(dir.exists("xorg.conf.kwelp"));
-  }
-}
-
-TEST(RunTest, MissingInputLeavesAnExistingOutputAlone) {
-  ScopedTempDir dir;
-  dir.writeFile("out", "keep me\n");
-  const ToolResult result = runTool(dir.path(), {"missing.conf", "out"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(dir.readFile("out"), "keep me\n");
-}
-
-TEST(RunTest, ReportsAnOutputThatCannotBeOpened) {
-  for (const char* mode : {"", "-r"}) {
-    ScopedTempDir dir;
-    dir.writeFile("in", kPlainConfig);
-    std::vector<std::string> args = {"in", "no/such/dir/out"};
-    if (*mode)
-      args.insert(args.begin(), mode);
-    const ToolResult result = runTool(dir.path(), args);
-    EXPECT_EQ(result.status, 1) << mode;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Failed to open new xorg.conf file: no/such/dir/out\n");
-  }
-}
-
-TEST(RunTest, ReportsACreateThatFails) {
-  ScopedTempDir dir;
-  const ToolResult result = runTool(dir.path(), {"-c", "no/such/dir/out"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Failed to create xorg.conf file: no/such/dir/out\n");
 }
 
 TEST(RunTest, OptionInSecondPlaceIsTheOutputName) {

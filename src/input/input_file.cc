@@ -5,13 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "output/interrupted.h"
-
-namespace {
-
-constexpr std::size_t kBufferSize = 64 * 1024;
-
-}  // namespace
+#include "posix/descriptor.h"
+#include "posix/path_lookup.h"
+#include "posix/retry_interrupted.h"
+#include "posix/start_descriptors.h"
 
 InputFile::InputFile() : buffer_(kBufferSize), stream_(this) {}
 
@@ -22,9 +19,25 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::string& path) {
-  fd_ = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  PathTarget target;
+  if (!lookUpPath(path, target)) {
+    return false;
+  }
+  if (target.ownDescriptor >= 0) {
+    if (!openForReadingAtStart(target.ownDescriptor)) {
+      return false;
+    }
+    fd_ = fcntl(target.ownDescriptor, F_DUPFD_CLOEXEC, 0);
+  } else {
+    fd_ = retryInterrupted([&] {
+      return openat(target.directory.get(), target.name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    });
+  }
   return fd_ >= 0;
 }
+
+bool InputFile::status(struct stat& status) const { return fd_ >= 0 && fstat(fd_, &status) == 0; }
 
 bool InputFile::readFailed() const {
   return readError_ || stream_.bad() || (stream_.fail() && !stream_.eof());

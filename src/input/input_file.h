@@ -3,13 +3,15 @@
 #ifndef KWELP_XCONFIG_INPUT_INPUT_FILE_H_
 #define KWELP_XCONFIG_INPUT_INPUT_FILE_H_
 
+#include <sys/stat.h>
+
 #include <istream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 // Reads a file through a close-on-exec descriptor of its own, so that the input can never be
-// taken for a descriptor the process was started with (see output/start_descriptors.h).
+// taken for a descriptor the process was started with (see posix/start_descriptors.h).
 class InputFile : private std::streambuf {
  public:
   InputFile();
@@ -17,8 +19,15 @@ class InputFile : private std::streambuf {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Returns false when `path` cannot be opened for reading.
+  // Opens the file that `path` stands for, looked up as the output is (posix/path_lookup.h), so
+  // that the same links are refused. A name of one of the process's descriptors is read through
+  // a duplicate of it, which also works for a socket. Returns false when `path` cannot be looked
+  // up or opened for reading, or names a descriptor that the process was not started with open
+  // for reading.
   bool open(const std::string& path);
+
+  // After open(): the status of the file read.
+  bool status(struct stat& status) const;
 
   // The file's bytes, between open() and destruction. A read error ends the stream as the end of
   // the file would; readFailed() tells the two apart.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Outputs that name a descriptor, and closed standard streams, as a shell user meets them.
+// Inputs and outputs that name a descriptor, and closed standard streams, as a shell user meets
+// them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "output/output_target.h"
 #include "testing/end_to_end.h"
 
 namespace {
@@ -36,37 +36,6 @@ struct Fixture {
 };
 
 }  // namespace
-
-TEST(DescriptorOutputTest, RecognisesTheNamesOfOwnDescriptors) {
-  const std::string self = std::to_string(getpid());
-  const std::string other = std::to_string(getpid() + 1);
-  struct Case {
-    std::string name;
-    int fd;  // -1: not a descriptor name
-  } const cases[] = {
-      {"/dev/stdin", 0},
-      {"/dev/stdout", 1},
-      {"/dev/stderr", 2},
-      {"/dev/fd/7", 7},
-      {"/dev//fd/./7", 7},
-      {"/proc/self/fd/0", 0},
-      {"/proc/thread-self/fd/12", 12},
-      {"/proc/" + self + "/fd/3", 3},
-      {"/proc/" + self + "/task/" + self + "/fd/3", 3},  // where /proc/thread-self leads
-      {"/proc/" + other + "/fd/3", -1},                  // another process's
-      {"dev/stdout", -1},                                // relative
-      {"/dev/fd/01", -1},                                // /proc has no such name
-      {"/dev/fd/-1", -1},
-      {"/dev/fd/99999999999", -1},
-      {"/dev/fd/", -1},
-      {"/dev/fd/1/", -1},
-      {"/dev/stdout2", -1},
-  };
-  for (const Case& c : cases) {
-    int fd = -1;
-    EXPECT_EQ(descriptorName(c.name, fd) ? fd : -1, c.fd) << c.name;
-  }
-}
 
 // Written through the descriptor the shell set up, like any filter: earlier and later writes to
 // it stay, appending appends, and the file behind it is not replaced.
@@ -134,6 +103,39 @@ TEST(DescriptorOutputTest, RefusesADescriptorNotOpenForWritingAtStart) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     EXPECT_EQ(dir.readFile("in.conf"), kConfig);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.conf"});
+  }
+}
+
+// A descriptor name as the input is read through that descriptor, whatever it is, when the tool
+// was started with it open for reading; otherwise it is an input that cannot be opened, and
+// nothing is written, whatever now stands in its place.
+TEST(DescriptorOutputTest, ReadsADescriptorOnlyWhenItWasOpenForReadingAtStart) {
+  Fixture f;
+  struct Case {
+    const char* script;
+    int status;
+    const char* err;
+    std::string output;  // out.conf afterwards
+  } const cases[] = {
+      {"\"$TOOL\" /dev/stdin out.conf < in.conf", 0, "", f.added},
+      {"cat in.conf | \"$TOOL\" /dev/fd/0 out.conf", 0, "", f.added},
+      {"\"$TOOL\" /dev/fd/3 out.conf 3< in.conf", 0, "", f.added},
+      {"\"$TOOL\" /dev/stdin out.conf <&-", 1, "Failed to open xorg.conf file: /dev/stdin\n",
+       "old\n"},
+      {"\"$TOOL\" /dev/stdin out.conf 0>>in.conf", 1, "Failed to open xorg.conf file: /dev/stdin\n",
+       "old\n"},
+      {"\"$TOOL\" /dev/fd/3 out.conf", 1, "Failed to open xorg.conf file: /dev/fd/3\n", "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    f.dir.writeFile("in.conf", kConfig);
+    f.dir.writeFile("out.conf", "old\n");
+    const ToolResult result = runShell(f.dir.path(), c.script);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(f.dir.readFile("in.conf"), kConfig);
+    EXPECT_EQ(f.dir.readFile("out.conf"), c.output);
   }
 }
 

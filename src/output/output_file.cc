@@ -5,16 +5,19 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "output/interrupted.h"
-#include "output/start_descriptors.h"
+#include "output/file_attributes.h"
+#include "posix/capability.h"
+#include "posix/retry_interrupted.h"
+#include "posix/start_descriptors.h"
 
 namespace {
 
@@ -24,8 +27,12 @@ constexpr char kTemporaryPrefix[] = ".kwelp-xconfig-";
 constexpr int kTemporaryNameLength = 6;
 constexpr int kTemporaryNameTries = 100;
 
-constexpr char kCurrentDirectory[] = ".";
 constexpr char kOwnDescriptors[] = "/proc/self/fd/";
+
+// A new file gets what a plain create gives: this less the umask, or the directory's default ACL.
+// The temporary for an existing file stays private until it has that file's owner and mode.
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPrivateMode = 0600;
 
 // A fresh name for a temporary file; random, so that another process can hardly guess it first.
 std::string temporaryName() {
@@ -51,44 +58,8 @@ std::string temporaryName() {
   return name;
 }
 
-mode_t currentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Whether the process holds `capability` (CAP_CHOWN...) in its effective set; `unknown` when the
-// kernel does not say.
-bool hasCapability(int capability, bool unknown) {
-  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (syscall(SYS_capget, &header, data) != 0) {
-    return unknown;
-  }
-  return (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
-}
-
-// Gives the temporary `fd` the owner and group of the file it replaces. Owner and group go before
-// the mode bits, since changing them clears the set-user-ID and set-group-ID bits. Only a
-// privileged process may give a file away: a user who may write a file it does not own keeps at
-// least its group where it belongs to it, and otherwise the file becomes the user's, as a new
-// file would. Any other refusal fails.
-bool carryOwner(int fd, const struct stat& existing) {
-  if (retryInterrupted([&] { return fchown(fd, existing.st_uid, existing.st_gid); }) == 0) {
-    return true;
-  }
-  // Unknown capabilities take the strict side, where a refused change fails the run.
-  if (errno != EPERM || hasCapability(CAP_CHOWN, true)) {
-    return false;
-  }
-  if (retryInterrupted([&] { return fchown(fd, static_cast<uid_t>(-1), existing.st_gid); }) == 0) {
-    return true;
-  }
-  return errno == EPERM;
-}
-
-// Whether linkUnnamed can work: it needs CAP_DAC_READ_SEARCH, or /proc to reach the file by its
-// descriptor.
+// Whether an unnamed temporary can be given a name: that needs CAP_DAC_READ_SEARCH, or /proc to
+// reach the file by its descriptor.
 bool canNameUnnamed() {
   return hasCapability(CAP_DAC_READ_SEARCH, false) || access(kOwnDescriptors, X_OK) == 0;
 }
@@ -111,127 +82,172 @@ bool linkUnnamed(int fd, int directory, const std::string& name) {
          }) == 0;
 }
 
+// Renames `from` to `to` in `directory` unless `to` exists.
+bool renameWithoutReplacing(int directory, const std::string& from, const std::string& to) {
+  if (retryInterrupted([&] {
+        return renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    return true;
+  }
+  // File systems that cannot promise it refuse the flag; a link refuses a taken name too.
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  return retryInterrupted(
+             [&] { return linkat(directory, from.c_str(), directory, to.c_str(), 0); }) == 0 &&
+         retryInterrupted([&] { return unlinkat(directory, from.c_str(), 0); }) == 0;
+}
+
 // O_TMPFILE is refused by file systems that cannot hold a file without a name (EOPNOTSUPP) and
 // by kernels that do not know it, which see a directory opened for writing (EISDIR, EINVAL).
 bool unnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Whether the directory `fd` is append-only or immutable, where a file can be created but not
+// renamed or removed. File systems without such flags answer ENOTTY or EOPNOTSUPP.
+bool isRestricted(int fd, bool& restricted) {
+  int flags = 0;
+  if (retryInterrupted([&] { return ioctl(fd, FS_IOC_GETFLAGS, &flags); }) != 0) {
+    restricted = false;
+    return errno == ENOTTY || errno == EOPNOTSUPP;
+  }
+  restricted = (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+  return true;
+}
 
 }  // namespace
 
 OutputFile::OutputFile() : stream_(&buffer_) {}
 
-OutputFile::~OutputFile() { abandon(); }
+OutputFile::~OutputFile() {
+  // The one place a temporary goes: on every failure, and on success too where it was renamed
+  // already (then it has no name left).
+  if (!temporary_.empty()) {
+    unlinkat(target_.directory.get(), temporary_.c_str(), 0);
+  }
+}
 
 bool OutputFile::open(const std::string& path) {
-  OutputTarget target;
-  if (!resolveOutput(path, target)) {
+  if (!lookUpPath(path, target_)) {
     return false;
   }
-  if (target.isDescriptor) {
+  if (target_.ownDescriptor >= 0) {
     // Written through as it is: appending, shared offsets and pipes behave as with any filter. A
     // descriptor that was closed or read-only at start, or that the tool opened itself (its
     // input), is not the caller's to write to.
-    if (!openForWritingAtStart(target.descriptor)) {
-      return false;
-    }
     kind_ = Kind::kDescriptor;
-    fd_ = target.descriptor;
-    buffer_.setFd(fd_);
+    return openForWritingAtStart(target_.ownDescriptor);
+  }
+  const int directory = target_.directory.get();
+  const char* name = target_.name.c_str();
+  replaced_ = UniqueFd(retryInterrupted([&] {
+    return openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  if (!replaced_) {
+    kind_ = Kind::kFile;
+    return errno == ENOENT;
+  }
+  if (retryInterrupted([&] { return fstat(replaced_.get(), &replacedStatus_); }) != 0) {
+    return false;
+  }
+  if (!S_ISREG(replacedStatus_.st_mode)) {
+    // A pipe's reader must be someone else, or the result would be left in the pipe unread.
+    replaced_.reset();
+    kind_ = Kind::kDevice;
     return true;
   }
-  if (target.exists && !S_ISREG(target.status.st_mode)) {
-    return openDevice(target);
-  }
-  return openReplacement(target);
-}
-
-bool OutputFile::openDevice(const OutputTarget& target) {
-  const std::string name = pathOf(target);
-  // Neither created nor truncated: should a regular file have taken the name since it was looked
-  // at, it is left alone.
-  fd_ = retryInterrupted(
-      [&] { return ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC); });
-  if (fd_ < 0) {
-    return false;
-  }
-  kind_ = Kind::kDevice;
-  struct stat status;
-  if (retryInterrupted([&] { return fstat(fd_, &status); }) != 0 || S_ISREG(status.st_mode)) {
-    abandon();
-    return false;
-  }
-  buffer_.setFd(fd_);
-  return true;
-}
-
-bool OutputFile::openReplacement(const OutputTarget& target) {
-  kind_ = Kind::kReplacement;
-  name_ = target.name;
-  replacesFile_ = target.exists;
-  const std::string directory = directoryOf(target);
-  directory_ = retryInterrupted(
-      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (directory_ < 0 && errno == EACCES) {
-    // A directory that may be written but not listed; it can then not be synced either.
-    directory_ = retryInterrupted(
-        [&] { return ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  }
-  if (directory_ < 0) {
-    abandon();
-    return false;
-  }
+  kind_ = Kind::kFile;
   // Replace only what could have been truncated in place.
-  if (replacesFile_ &&
-      faccessat(directory_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-    abandon();
-    return false;
-  }
-  // A new file gets what a plain create gives (0666 less the umask, or the directory's default
-  // ACL); the temporary for an existing one stays private until it has the file's owner and mode.
-  const mode_t createMode = replacesFile_ ? 0600 : 0666;
-  bool namedInstead = true;
-  if (canNameUnnamed()) {
-    fd_ = retryInterrupted([&] {
-      return openat(directory_, kCurrentDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-    });
-    namedInstead = fd_ < 0 && unnamedRefused(errno);
-  }
-  unnamed_ = fd_ >= 0;
-  if (!unnamed_ && (!namedInstead || !createNamedTemporary())) {
-    abandon();
-    return false;
-  }
-  buffer_.setFd(fd_);
-  if (replacesFile_) {
-    if (!carryOwner(fd_, target.status) ||
-        retryInterrupted([&] { return fchmod(fd_, target.status.st_mode & 07777); }) != 0) {
-      abandon();
+  return retryInterrupted(
+             [&] { return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH); }) == 0;
+}
+
+bool OutputFile::isFile(const struct stat& input) const {
+  return replaced_ && replacedStatus_.st_dev == input.st_dev &&
+         replacedStatus_.st_ino == input.st_ino;
+}
+
+bool OutputFile::start() {
+  switch (kind_) {
+    case Kind::kNone:
       return false;
+    case Kind::kDescriptor:
+      buffer_.setFd(target_.ownDescriptor);
+      return true;
+    case Kind::kDevice: {
+      // Neither created nor truncated, and only if it is still the file looked at.
+      fd_ = UniqueFd(retryInterrupted([&] {
+        return openat(target_.directory.get(), target_.name.c_str(),
+                      O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      }));
+      struct stat status;
+      if (!fd_ || retryInterrupted([&] { return fstat(fd_.get(), &status); }) != 0 ||
+          status.st_dev != replacedStatus_.st_dev || status.st_ino != replacedStatus_.st_ino) {
+        return false;
+      }
+      buffer_.setFd(fd_.get());
+      return true;
+    }
+    case Kind::kFile:
+      return startFile();
+  }
+  return false;
+}
+
+bool OutputFile::startFile() {
+  // fsync and ioctl need the directory opened for reading; one that may be written but not
+  // listed can be neither synced nor asked for its flags.
+  directory_ = UniqueFd(retryInterrupted([&] {
+    return openat(target_.directory.get(), kCurrentDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }));
+  bool restricted = false;
+  if ((!directory_ && errno != EACCES) ||
+      (directory_ && !isRestricted(directory_.get(), restricted))) {
+    return false;
+  }
+  // A rename or a removal would be refused there, after the temporary took a name.
+  if (restricted && replaced_) {
+    return false;
+  }
+  if (!createTemporary(restricted)) {
+    return false;
+  }
+  buffer_.setFd(fd_.get());
+  return !replaced_ || carryAttributes(replaced_.get(), replacedStatus_, fd_.get());
+}
+
+// An unnamed temporary where the file system allows it, else a named one: only then is there a
+// name for a failure to remove.
+bool OutputFile::createTemporary(bool restricted) {
+  const int directory = target_.directory.get();
+  const mode_t mode = replaced_ ? kPrivateMode : kNewFileMode;
+  if (canNameUnnamed()) {
+    fd_ = UniqueFd(retryInterrupted([&] {
+      return openat(directory, kCurrentDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    }));
+    if (fd_ || !unnamedRefused(errno)) {
+      unnamed_ = static_cast<bool>(fd_);
+      return unnamed_;
     }
   }
-  return true;
-}
-
-bool OutputFile::createNamedTemporary() {
+  // The named temporary needs a rename or a removal in every case.
+  if (restricted) {
+    return false;
+  }
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     const std::string name = temporaryName();
-    fd_ = retryInterrupted([&] {
-      return openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
-    });
-    if (fd_ >= 0) {
+    fd_ = UniqueFd(retryInterrupted([&] {
+      return openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode);
+    }));
+    if (fd_) {
       temporary_ = name;
-      break;
+      return true;
     }
     if (errno != EEXIST) {
       return false;
     }
   }
-  if (fd_ < 0) {
-    return false;
-  }
-  // What a plain create would give; the private 0600 kept others out while it had no content.
-  return replacesFile_ ||
-         retryInterrupted([&] { return fchmod(fd_, 0666 & ~currentUmask()); }) == 0;
+  return false;
 }
 
 bool OutputFile::commit() {
@@ -241,85 +257,62 @@ bool OutputFile::commit() {
       return false;
     case Kind::kDescriptor:
       // The caller's descriptor: neither synced nor closed.
-      kind_ = Kind::kNone;
-      fd_ = -1;
       return written;
-    case Kind::kDevice: {
+    case Kind::kDevice:
       // Pipes and terminals cannot be synced, and need not be.
-      const bool closed = close(fd_) == 0;
-      fd_ = -1;
-      kind_ = Kind::kNone;
-      return written && closed;
-    }
-    case Kind::kReplacement:
-      if (written && commitReplacement()) {
-        return true;
-      }
-      abandon();
-      return false;
+      return written && close(fd_.release()) == 0;
+    case Kind::kFile:
+      return written && putInPlace();
   }
   return false;
 }
 
-bool OutputFile::commitReplacement() {
-  if (retryInterrupted([&] { return fsync(fd_); }) != 0) {
+// Sync, name, rename, sync the directory: the file is complete and on disk before it takes the
+// output's name, and the name is durable once the directory is synced.
+bool OutputFile::putInPlace() {
+  if (retryInterrupted([&] { return fsync(fd_.get()); }) != 0 || !nameTemporary()) {
     return false;
   }
-  if (unnamed_) {
-    // A new file takes its name at once: the link fails rather than replace a file that appeared
-    // meanwhile.
-    if (!replacesFile_) {
-      if (!linkUnnamed(fd_, directory_, name_)) {
-        return false;
-      }
-    } else {
-      // Named only just before the rename, so that a kill leaves a stray temporary only between
-      // the two.
-      for (int tries = 0; temporary_.empty(); ++tries) {
-        const std::string name = temporaryName();
-        if (linkUnnamed(fd_, directory_, name)) {
-          temporary_ = name;
-        } else if (errno != EEXIST || tries + 1 >= kTemporaryNameTries) {
-          return false;
-        }
-      }
-    }
-  } else {
-    // Some file systems report a failed write only when the file is closed.
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    if (!closed) {
-      return false;
-    }
-  }
+  const int directory = target_.directory.get();
   if (!temporary_.empty()) {
-    if (retryInterrupted([&] {
-          return renameat(directory_, temporary_.c_str(), directory_, name_.c_str());
-        }) != 0) {
+    const bool renamed = replaced_ ? retryInterrupted([&] {
+                                       return renameat(directory, temporary_.c_str(), directory,
+                                                       target_.name.c_str());
+                                     }) == 0
+                                   : renameWithoutReplacing(directory, temporary_, target_.name);
+    if (!renamed) {
       return false;
     }
     temporary_.clear();
   }
-  // The file is complete and in place, synced before it got its name. Syncing the directory makes
-  // the name durable, and closing the unnamed temporary's descriptor only lets it go; a failure of
-  // either is no failure to write the file.
-  fsync(directory_);
-  abandon();
+  // A failure to sync the directory is no failure to write the file.
+  if (directory_) {
+    fsync(directory_.get());
+  }
   return true;
 }
 
-void OutputFile::abandon() {
-  if (kind_ != Kind::kDescriptor && fd_ >= 0) {
-    close(fd_);
+// The unnamed temporary takes a name just before the rename, so that a kill leaves a stray one
+// only between the two; a new file takes its own name at once, which fails rather than replace a
+// file that appeared meanwhile. The named one is closed first: some file systems report a failed
+// write only then.
+bool OutputFile::nameTemporary() {
+  const int directory = target_.directory.get();
+  if (!unnamed_) {
+    return close(fd_.release()) == 0;
   }
-  fd_ = -1;
-  if (!temporary_.empty()) {
-    unlinkat(directory_, temporary_.c_str(), 0);
-    temporary_.clear();
+  if (!replaced_) {
+    return linkUnnamed(fd_.get(), directory, target_.name);
   }
-  if (directory_ >= 0) {
-    close(directory_);
-    directory_ = -1;
+  for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+    const std::string name = temporaryName();
+    if (linkUnnamed(fd_.get(), directory, name)) {
+      temporary_ = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      return false;
+    }
   }
-  kind_ = Kind::kNone;
+  return false;
 }

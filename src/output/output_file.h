@@ -3,67 +3,81 @@
 #ifndef KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_
 #define KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 
-#include "output/fd_stream_buf.h"
-#include "output/output_target.h"
+#include "posix/descriptor.h"
+#include "posix/fd_stream_buf.h"
+#include "posix/path_lookup.h"
 
-// Where the result of a run goes, by what the output name stands for (output/output_target.h):
+// Where the result of a run goes, by what the output name stands for (posix/path_lookup.h). Every
+// step after the lookup works on the directory it found, never on the name again.
 // - A name of one of the process's descriptors is written through that descriptor as it is,
 //   never reopened, truncated, replaced or synced, when the process was started with it open for
 //   writing; otherwise it cannot be opened.
-// - A regular file, or a name that does not exist yet, is never written in place: the result goes
-//   to a temporary file in the same directory, which takes the name only once it is complete and
-//   on disk. The temporary has no name until then where the file system allows it (O_TMPFILE),
-//   so that a process killed half way leaves none behind. A symbolic link keeps being a link; the
-//   file it points to is replaced.
+// - A regular file, or a name that does not exist yet, is never written in place. The result goes
+//   to a temporary file in the same directory, which is written, synced, named and renamed over
+//   the file; then the directory is synced. Where the file system allows it (O_TMPFILE), the
+//   temporary has no name until just before the rename, so that a process killed half way
+//   leaves none behind. A replacement takes the replaced file's owner, mode and extended
+//   attributes (output/file_attributes.h); a new file gets what a plain create gives, and never
+//   replaces a file that took its name meanwhile.
 // - Anything else (a terminal, a pipe, /dev/null) is opened and written directly.
-// A write past the process's file-size limit fails like any other only where the process ignores
-// SIGXFSZ, as the run does from its start; otherwise the signal ends the process, and a named
-// temporary may stay behind.
+// What a failure leaves: the file to be replaced as it was, and no temporary; bytes already taken
+// by a descriptor, pipe or device stay taken. A write past the process's file-size limit fails
+// like any other only where the process ignores SIGXFSZ, as the run does from its start.
 class OutputFile {
  public:
   OutputFile();
-  // An output that was not committed is abandoned: its temporary file is removed and the file it
-  // was to replace stays as it was.
+  // A result not committed is dropped: its temporary goes, and the old file stays as it was.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Returns false when `path` cannot be written: it cannot be resolved (see resolveOutput), names
-  // a descriptor the process was not started with open for writing, an existing file is not
-  // writable by this process, or its directory does not let it create the temporary file.
+  // Looks the output up and opens the file it would replace, for reading only. Returns false
+  // when `path` cannot be written: it cannot be looked up, names a descriptor the process was
+  // not started with open for writing, or names a file this process may not write.
   bool open(const std::string& path);
 
-  // Where the result is written, between open() and commit().
+  // After open(): whether the output is the regular file `input` describes (by device and
+  // inode), and its descriptor open for reading.
+  bool isFile(const struct stat& input) const;
+  int replacedFile() const { return replaced_.get(); }
+
+  // After open(): opens what the result is written to. Returns false when the directory does not
+  // let the process create the temporary, or would not let it rename or remove one (an
+  // append-only or immutable directory), or the replaced file's attributes cannot be carried.
+  bool start();
+
+  // Where the result is written, between start() and commit().
   std::ostream& stream() { return stream_; }
 
-  // Flushes the result and puts it in place. Returns false when any step failed (write, flush,
-  // fsync, close, carrying the owner over, naming or renaming); the file to be replaced then
-  // stays as it was.
+  // Flushes the result and puts it in place. Returns false when any step failed.
   bool commit();
 
  private:
-  enum class Kind { kNone, kDescriptor, kDevice, kReplacement };
+  enum class Kind { kNone, kDescriptor, kDevice, kFile };
 
-  bool openDevice(const OutputTarget& target);
-  bool openReplacement(const OutputTarget& target);
-  bool createNamedTemporary();
-  bool commitReplacement();
-  void abandon();
+  bool startFile();
+  bool createTemporary(bool restricted);
+  bool nameTemporary();
+  bool putInPlace();
 
   FdStreamBuf buffer_;
   std::ostream stream_;
   Kind kind_ = Kind::kNone;
-  int fd_ = -1;
-  // Of a replacement: the directory that holds the file, the file's name there, whether the file
-  // exists already, and the temporary's name once it has one.
-  int directory_ = -1;
-  std::string name_;
-  bool replacesFile_ = false;
-  bool unnamed_ = false;
+  PathTarget target_;
+  // The file the result replaces, open for reading, and its status; none for a new file.
+  UniqueFd replaced_;
+  struct stat replacedStatus_ = {};
+  // The output's directory opened for syncing (none where it may not be read), the descriptor
+  // the result is written to, and the temporary's name while it has one.
+  UniqueFd directory_;
+  UniqueFd fd_;
   std::string temporary_;
+  bool unnamed_ = false;
 };
 
 #endif  // KWELP_XCONFIG_OUTPUT_OUTPUT_FILE_H_

@@ -62,6 +62,15 @@ std::string readBytes(const fs::path& path) {
   return bytes.str();
 }
 
+std::string addModeResult(const std::string& input) {
+  ScopedTempDir dir;
+  dir.writeFile("in", input);
+  if (runTool(dir.path(), {"in", "out"}).status != 0) {
+    throw std::runtime_error("the add mode refused the input");
+  }
+  return dir.readFile("out");
+}
+
 ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
                    const std::string& programName) {
   ToolOptions options;

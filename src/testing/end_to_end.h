@@ -64,10 +64,21 @@ ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::stri
 // would. The result is the shell's.
 ToolResult runShell(const std::filesystem::path& dir, const std::string& script);
 
+// A small configuration that holds neither driver nor any edit mark: the add mode appends its
+// sections to it, and the remove mode finds nothing to take out.
+inline constexpr char kPlainConfig[] =
+    "Section \"Files\"\n"
+    "\tFontPath \"/usr/share/fonts\"\n"
+    "EndSection\n";
+
 // The user and group id of nobody, the user of ToolOptions::unprivileged.
 inline constexpr unsigned kUnprivilegedId = 65534;
 
 // Reads a whole file, byte for byte.
 std::string readBytes(const std::filesystem::path& path);
+
+// What the tool's add mode writes for `input`, run to a new file in a scratch directory of its
+// own: what a file holding `input` is replaced with.
+std::string addModeResult(const std::string& input);
 
 #endif  // KWELP_XCONFIG_TESTING_END_TO_END_H_

@@ -37,9 +37,10 @@ SKIPPED = 77
 
 # The calls the tool makes on its files, by the names strace gives them on x86-64 and others.
 CALLS = [
-    "read", "write", "open", "openat", "stat", "lstat", "fstat", "newfstatat", "statx", "statfs",
-    "faccessat", "faccessat2", "readlink", "readlinkat", "fsync", "fchmod", "fchown", "close",
-    "link", "linkat", "unlink", "unlinkat", "rename", "renameat", "renameat2",
+    "read", "pread64", "write", "open", "openat", "stat", "lstat", "fstat", "newfstatat", "statx",
+    "statfs", "fstatfs", "ioctl", "faccessat", "faccessat2", "readlink", "readlinkat", "fsync",
+    "fchmod", "fchown", "flistxattr", "fgetxattr", "fsetxattr", "fremovexattr", "close", "link",
+    "linkat", "unlink", "unlinkat", "rename", "renameat", "renameat2",
 ]
 # The errors each call is failed with: EIO everywhere, and what else it can really give.
 EXTRA_ERRORS = {
@@ -51,6 +52,7 @@ EXTRA_ERRORS = {
     "openat": ["EOPNOTSUPP"],
     # Refused while the process may change owners: the run must fail, not give the file away.
     "fchown": ["EPERM"],
+    "fsetxattr": ["ENOSPC", "EDQUOT", "EPERM"],
 }
 # The calls over which the kills that leave a temporary are counted.
 KILL_MEASURED = {"write", "fsync", "close", "link", "linkat", "rename", "renameat", "renameat2"}
@@ -80,6 +82,7 @@ FIXTURE = (FIXTURE_HEAD +
            "".join("# padding line %06d of a large configuration file\n" % i
                    for i in range(3000))).encode()
 OLD_CREATE_TARGET = b"Section \"Files\"\nEndSection\n"
+ATTRIBUTE = "user.kwelp-xconfig-test"
 
 
 @dataclasses.dataclass
@@ -118,16 +121,21 @@ def set_up(directory, scenario):
         path = os.path.join(directory, name)
         with open(path, "wb") as f:
             f.write(data)
-        # Mode and owner the tool must carry over to the replaced file.
+        # Mode, owner and an extended attribute the tool must carry over to the replaced file.
         os.chmod(path, 0o640)
         if os.geteuid() == 0:
             os.chown(path, 65534, 65534)
+        try:
+            os.setxattr(path, ATTRIBUTE, b"kept")
+        except OSError:
+            pass  # a file system without user attributes
     for name, target in scenario.links.items():
         os.symlink(target, os.path.join(directory, name))
 
 
 def snapshot(directory):
-    """Every entry of the directory: its kind, bytes or link text, mode and owner."""
+    """Every entry of the directory: its kind, bytes or link text, mode, owner and extended
+    attributes."""
     state = {}
     for name in sorted(os.listdir(directory)):
         path = os.path.join(directory, name)
@@ -137,8 +145,13 @@ def snapshot(directory):
         else:
             with open(path, "rb") as f:
                 content = f.read()
+        try:
+            attributes = sorted((key, os.getxattr(path, key, follow_symlinks=False))
+                                for key in os.listxattr(path, follow_symlinks=False))
+        except OSError:
+            attributes = []
         state[name] = (stat.S_IFMT(status.st_mode), content, stat.S_IMODE(status.st_mode),
-                       status.st_uid, status.st_gid)
+                       status.st_uid, status.st_gid, attributes)
     return state
 
 

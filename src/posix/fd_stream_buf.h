@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A stream buffer that writes to a POSIX file descriptor.
-#ifndef KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
-#define KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
+#ifndef KWELP_XCONFIG_POSIX_FD_STREAM_BUF_H_
+#define KWELP_XCONFIG_POSIX_FD_STREAM_BUF_H_
 
 #include <streambuf>
 #include <vector>
@@ -30,4 +30,4 @@ class FdStreamBuf : public std::streambuf {
   std::vector<char> buffer_;
 };
 
-#endif  // KWELP_XCONFIG_OUTPUT_FD_STREAM_BUF_H_
+#endif  // KWELP_XCONFIG_POSIX_FD_STREAM_BUF_H_

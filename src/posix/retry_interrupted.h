@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // System calls made again when a signal interrupted them.
-#ifndef KWELP_XCONFIG_OUTPUT_INTERRUPTED_H_
-#define KWELP_XCONFIG_OUTPUT_INTERRUPTED_H_
+#ifndef KWELP_XCONFIG_POSIX_RETRY_INTERRUPTED_H_
+#define KWELP_XCONFIG_POSIX_RETRY_INTERRUPTED_H_
 
 #include <errno.h>
 
@@ -16,4 +16,4 @@ auto retryInterrupted(Call call) {
   return result;
 }
 
-#endif  // KWELP_XCONFIG_OUTPUT_INTERRUPTED_H_
+#endif  // KWELP_XCONFIG_POSIX_RETRY_INTERRUPTED_H_

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // A stream buffer that writes to a POSIX file descriptor.
-#include "output/fd_stream_buf.h"
+#include "posix/fd_stream_buf.h"
 
 #include <errno.h>
 #include <unistd.h>
 
 #include <cstddef>
 
-namespace {
+#include "posix/descriptor.h"
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+namespace {
 
 // write(2) may take fewer bytes than asked or be interrupted; both mean "go on".
 bool writeAll(int fd, const char* data, std::size_t size) {

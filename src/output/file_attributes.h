@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// Giving a replacement file the owner, mode and extended attributes of the file it replaces.
+#ifndef KWELP_XCONFIG_OUTPUT_FILE_ATTRIBUTES_H_
+#define KWELP_XCONFIG_OUTPUT_FILE_ATTRIBUTES_H_
+
+#include <sys/stat.h>
+
+// Gives `replacement` the owner, group, permission bits and extended attributes (access ACL,
+// security labels, user attributes...) of `original`, whose status is `status`; both are open
+// descriptors. In that order: a change of owner clears the set-id bits and a file capability, and
+// a chmod after the ACL would rewrite its mask. Attributes that `replacement` inherited and
+// `original` lacks (an ACL from the directory's default ACL) are removed.
+//
+// What the process may not do is left as a new file would have it: a user who may write a file
+// but does not own it (without CAP_CHOWN) keeps the replacement, and its group where that user
+// belongs to it; a security.* attribute refused without CAP_SYS_ADMIN is left out. A file system
+// without extended attributes has none to carry. Returns false on any other failure.
+bool carryAttributes(int original, const struct stat& status, int replacement);
+
+#endif  // KWELP_XCONFIG_OUTPUT_FILE_ATTRIBUTES_H_

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+// Names that lead through links reach what the kernel would reach, and never a file that another
+// user's link or a rename during the run points at. The built tool run in a scratch directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/end_to_end.h"
+
+namespace fs = std::filesystem;
+
+TEST(LinksTest, SymbolicLinkHasItsTargetReplaced) {
+  const std::string added = addModeResult(kPlainConfig);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
+    const char* input;
+    const char* output;
+    const char* target;  // the file that receives the result
+  } const cases[] = {
+      {"relative link", {{"link", "real"}}, "in", "link", "real"},
+      {"chain of links", {{"link2", "link"}, {"link", "real"}}, "in", "link2", "real"},
+      {"link into another directory", {{"sub/link", "../real"}}, "in", "sub/link", "real"},
+      {"link to a file not yet there", {{"link", "sub/new"}}, "in", "link", "sub/new"},
+      {"in place through a link", {{"link", "real"}}, "link", "link", "real"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    dir.writeFile("in", kPlainConfig);
+    dir.writeFile("real", kPlainConfig);
+    for (const auto& [link, to] : c.links) {
+      fs::create_symlink(to, dir.path() / link);
+    }
+    const ToolResult result = runTool(dir.path(), {c.input, c.output});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.readFile(c.target), added);
+    for (const auto& [link, to] : c.links) {
+      EXPECT_EQ(fs::read_symlink(dir.path() / link), to);
+    }
+    std::vector<std::string> expected = {"in", "real", "sub"};
+    for (const auto& [link, to] : c.links) {
+      if (link.find('/') == std::string::npos) {
+        expected.push_back(link);
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.list(), expected);  // no temporary file left
+  }
+}
+
+// Links in a shared directory such as /tmp are followed as the kernel's protected_symlinks would,
+// whatever the sysctl says: only a link of the running user or of the directory's owner, for the
+// output and the input alike. Run as root, whom nothing else would stop.
+TEST(LinksTest, LinksInASharedDirectoryNeedATrustedOwner) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own files as others";
+  }
+  struct Case {
+    const char* name;
+    uid_t linkOwner;
+    uid_t directoryOwner;
+    bool followed;
+  } const cases[] = {
+      {"link of another user", kUnprivilegedId, 0, false},
+      {"link of the running user", 0, kUnprivilegedId, true},
+      {"link of the directory's owner", kUnprivilegedId, kUnprivilegedId, true},
+  };
+  const std::string added = addModeResult(kPlainConfig);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+    fs::permissions(shared, static_cast<fs::perms>(01777));
+    dir.writeFile("in", kPlainConfig);
+    dir.writeFile("victim", kPlainConfig);
+    for (const char* link : {"shared/out", "shared/xorg.conf"}) {
+      fs::create_symlink("../victim", dir.path() / link);
+      ASSERT_EQ(lchown((dir.path() / link).c_str(), c.linkOwner, c.linkOwner), 0);
+    }
+
+    const ToolResult output = runTool(dir.path(), {"in", "shared/out"});
+    EXPECT_EQ(output.status, c.followed ? 0 : 1);
+    EXPECT_EQ(output.err, c.followed ? "" : "Failed to open new xorg.conf file: shared/out\n");
+    EXPECT_EQ(dir.readFile("victim"), c.followed ? added : kPlainConfig);
+    // The input by default, as a run in that directory reads it.
+    dir.writeFile("victim", kPlainConfig);
+    const ToolResult input = runTool(shared, {});
+    EXPECT_EQ(input.status, c.followed ? 0 : 1);
+    EXPECT_EQ(input.err, c.followed ? "" : "Failed to open xorg.conf file: xorg.conf\n");
+    EXPECT_EQ(fs::exists(shared / "xorg.conf.kwelp"), c.followed);
+    EXPECT_TRUE(fs::is_symlink(shared / "out"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "shared", "victim"}));
+  }
+}
+
+// /proc/PID/root and /proc/PID/cwd stand for that process's root and working directory, in its
+// own mount namespace: a file there is the file that process sees, not the one of the same name
+// here.
+TEST(LinksTest, ProcessRootReachesTheFileThatProcessSees) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a mount namespace";
+  }
+  ScopedTempDir dir;
+  const fs::path hidden = dir.path() / "hidden";
+  fs::create_directory(hidden);
+  dir.writeFile("hidden/xorg.conf", "# the file outside the namespace\n");
+  // A process whose mount namespace has a file system of its own over `hidden`, holding its own
+  // xorg.conf, and working there; it prints its PID once that is in place.
+  const std::string command = "unshare -m --propagation private sh -c 'mount -t tmpfs none " +
+                              hidden.string() + " && printf \"" + "Section \\\"Files\\\"\\n" +
+                              "EndSection\\n\" > " + hidden.string() + "/xorg.conf && cd " +
+                              hidden.string() + " && echo $$ && exec sleep 60' 2>/dev/null";
+  FILE* process = popen(command.c_str(), "r");
+  ASSERT_NE(process, nullptr);
+  char line[32] = {};
+  const bool started = fgets(line, sizeof line, process) != nullptr;
+  const pid_t pid = started ? static_cast<pid_t>(std::stol(line)) : -1;
+  if (!started) {
+    pclose(process);
+    GTEST_SKIP() << "unshare or mount is not permitted here";
+  }
+  const std::string inside = "/proc/" + std::to_string(pid) + "/root" + hidden.string();
+  const std::string before = readBytes(inside + "/xorg.conf");
+
+  const ToolResult inPlace = runTool(dir.path(), {inside + "/xorg.conf", inside + "/xorg.conf"});
+  const ToolResult throughCwd =
+      runTool(dir.path(), {"-c", "/proc/" + std::to_string(pid) + "/cwd/created.conf"});
+  const std::string after = readBytes(inside + "/xorg.conf");
+  const std::string created = readBytes(inside + "/created.conf");
+  kill(pid, SIGKILL);
+  pclose(process);
+
+  EXPECT_EQ(inPlace.status, 0);
+  EXPECT_EQ(inPlace.err, "");
+  EXPECT_EQ(after, addModeResult(before));
+  EXPECT_EQ(dir.readFile("hidden/xorg.conf"), "# the file outside the namespace\n");
+  EXPECT_EQ(throughCwd.status, 0);
+  EXPECT_NE(created.find("#kwelp_SECTION_ADDED"), std::string::npos);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"hidden"});
+  EXPECT_EQ(fs::directory_iterator(hidden)->path().filename(), "xorg.conf");  // and nothing else
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// What a file name stands for, found through directory descriptors the tool holds.
+#ifndef KWELP_XCONFIG_POSIX_PATH_LOOKUP_H_
+#define KWELP_XCONFIG_POSIX_PATH_LOOKUP_H_
+
+#include <string>
+
+#include "posix/descriptor.h"
+
+struct PathTarget {
+  // One of the process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N...), or -1.
+  int ownDescriptor = -1;
+  // Otherwise the directory that holds the file, held open (O_PATH), and the file's name in it:
+  // never "." or "..", and not a symbolic link when it was looked at. The file need not exist.
+  UniqueFd directory;
+  std::string name;
+};
+
+// Looks `path` up one component at a time, each opened relative to the descriptor of the
+// directory before it, so that every later step works on the directories that were checked,
+// whatever is renamed meanwhile. Symbolic links are followed as the kernel follows them:
+// - a link on /proc (/proc/self, /proc/PID/root, /proc/PID/cwd...) by the kernel itself, since
+//   it stands for what the kernel finds and not for its text;
+// - any other link by its text, read from the link that was checked, and only when it may be
+//   followed: in a world-writable sticky directory such as /tmp, a link belongs to this user or
+//   to the directory's owner (the rule fs.protected_symlinks turns on, kept whatever the sysctl
+//   says).
+// A name whose directory is the process's own descriptor directory (/proc/self/fd or
+// /proc/thread-self/fd, however it was reached) stands for that descriptor.
+// Returns false when the name stands for nothing that can be read or replaced: an empty name, one
+// ending in "/", "." or "..", a link that may not be followed, a link of /proc in the last place
+// other than the process's own descriptors, a loop of links, a component that is not a
+// directory, or any lookup that fails other than by the last component not existing.
+bool lookUpPath(const std::string& path, PathTarget& target);
+
+#endif  // KWELP_XCONFIG_POSIX_PATH_LOOKUP_H_

@@ -1,0 +1,218 @@
+# SPDX-License-Identifier: MIT
+"""Races the tool's output against another user: a swapped directory, and a file that appears.
+
+In a sticky world-writable directory of the test's own, the user nobody owns a directory `sub` and
+a link `lnk` to a directory of root's, and swaps the two names (renameat2 RENAME_EXCHANGE) in a
+tight loop. Meanwhile root runs the tool a few hundred times to write `shared/sub/out.conf`, under
+strace, which delays every system call of the output's lookup and protocol so that each window
+between two of them is wide. The link may not be followed (another user's, in a sticky directory),
+so whatever the timing:
+- root's file behind the link never changes, and nothing is added beside it;
+- each run either writes the file in nobody's directory (status 0, silent) or fails with the open
+  message (status 1).
+
+A new output never replaces a file that takes its name while the tool writes it: strace holds the
+tool on entering the call that names the result, while the file appears. With an unnamed
+temporary (linkat) and with a named one (O_TMPFILE refused, then renameat2), the run fails with
+the write message, and the file that appeared stays, with no temporary beside it.
+
+Exits 0 when that held for every run, 1 otherwise, and 77 (skipped) where ptrace is not permitted
+or strace is missing. The swapped directory needs root and is skipped without it.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+NOBODY = 65534
+AT_FDCWD = -100
+RENAME_EXCHANGE = 2
+# The calls whose entry strace delays, in microseconds.
+DELAYED = ["openat", "newfstatat", "fstatfs", "readlinkat", "faccessat2", "ioctl", "linkat",
+           "renameat", "renameat2", "fsync"]
+DELAY = 200
+
+CONFIG = b"""Section "ServerLayout"
+\tIdentifier "Layout0"
+\tInputDevice "Touchpad0" "CorePointer"
+EndSection
+
+Section "InputDevice"
+\tIdentifier "Touchpad0"
+\tDriver "korrindal"
+EndSection
+"""
+VICTIM = b"root's own file, which no run may touch\n"
+OUTPUT = "shared/sub/out.conf"
+OPEN_FAILED = ("Failed to open new xorg.conf file: %s\n" % OUTPUT).encode()
+WRITE_FAILED = b"Failed to write new xorg.conf file: new.conf\n"
+APPEARED = b"a file that appeared meanwhile\n"
+# How long strace holds the tool before it names its result, and when the file appears.
+NAMING_DELAY = 1000000
+APPEARS_AFTER = 0.3
+
+
+def skip_reason():
+    if shutil.which("strace") is None:
+        return "strace is not installed"
+    probe = subprocess.run(["strace", "-qq", "-o", os.devnull, "true"], capture_output=True)
+    if probe.returncode != 0:
+        return "ptrace is not permitted here"
+    return ""
+
+
+def swap_forever(shared):
+    """In a child: become nobody and exchange `sub` and `lnk` until killed."""
+    pid = os.fork()
+    if pid:
+        return pid
+    try:
+        os.setgroups([])
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+        libc = ctypes.CDLL(None, use_errno=True)
+        first = os.path.join(shared, "sub").encode()
+        second = os.path.join(shared, "lnk").encode()
+        while True:
+            libc.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE)
+    finally:
+        os._exit(1)
+
+
+def state_of(directory):
+    """Each file's bytes, inode, mode, owner and modification time."""
+    state = {}
+    for name in sorted(os.listdir(directory)):
+        path = os.path.join(directory, name)
+        with open(path, "rb") as f:
+            content = f.read()
+        status = os.lstat(path)
+        state[name] = (content, status.st_ino, status.st_mode, status.st_uid, status.st_gid,
+                       status.st_mtime_ns)
+    return state
+
+
+def unnamed_open(tool, scratch):
+    """The rule that refuses the tool's open of an unnamed temporary (O_TMPFILE), as a file system
+    without them does: found in a clean run, as the N-th openat."""
+    trace = os.path.join(scratch, "trace")
+    subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e", "trace=openat", "--", tool,
+                    "in.conf", "probe.conf"], cwd=scratch, check=True, capture_output=True)
+    os.unlink(os.path.join(scratch, "probe.conf"))
+    with open(trace) as f:
+        opens = [line for line in f if " openat(" in line]
+    os.unlink(trace)
+    for number, line in enumerate(opens, start=1):
+        if "O_TMPFILE" in line:
+            return "openat:error=EOPNOTSUPP:when=%d" % number
+    raise RuntimeError("the clean run opened no unnamed temporary")
+
+
+def check_appearing_file(tool):
+    """Both routes of a new output, with a file appearing under its name before it is named."""
+    wrong = []
+    for route in ("unnamed", "named"):
+        with tempfile.TemporaryDirectory(prefix="kwelp-xconfig-appear-") as scratch:
+            with open(os.path.join(scratch, "in.conf"), "wb") as f:
+                f.write(CONFIG)
+            rules = ["inject=linkat,renameat2:delay_enter=%d" % NAMING_DELAY]
+            if route == "named":
+                rules.append("inject=" + unnamed_open(tool, scratch))
+            command = ["strace", "-f", "-qq", "-o", os.devnull,
+                       "-e", "trace=openat,linkat,renameat2"]
+            for rule in rules:
+                command += ["-e", rule]
+            process = subprocess.Popen(command + ["--", tool, "in.conf", "new.conf"], cwd=scratch,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            time.sleep(APPEARS_AFTER)
+            with open(os.path.join(scratch, "new.conf"), "wb") as f:
+                f.write(APPEARED)
+            out, err = process.communicate()
+            with open(os.path.join(scratch, "new.conf"), "rb") as f:
+                kept = f.read()
+            names = sorted(os.listdir(scratch))
+            if (process.returncode, out, err) != (1, b"", WRITE_FAILED):
+                wrong.append("%s: status %d, %r" % (route, process.returncode, err))
+            if kept != APPEARED or names != ["in.conf", "new.conf"]:
+                wrong.append("%s: the file that appeared was replaced, or a temporary left: %r"
+                             % (route, names))
+    return wrong
+
+
+def check_swapped_directory(tool, runs):
+    """Root writes through a directory that nobody swaps for a link to root's own directory."""
+    scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-race-")
+    swapper = None
+    try:
+        os.chmod(scratch, 0o755)
+        with open(os.path.join(scratch, "in.conf"), "wb") as f:
+            f.write(CONFIG)
+        victim = os.path.join(scratch, "victim")
+        os.mkdir(victim, 0o755)
+        with open(os.path.join(victim, "out.conf"), "wb") as f:
+            f.write(VICTIM)
+        shared = os.path.join(scratch, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        os.mkdir(os.path.join(shared, "sub"), 0o755)
+        os.chown(os.path.join(shared, "sub"), NOBODY, NOBODY)
+        os.symlink(victim, os.path.join(shared, "lnk"))
+        os.lchown(os.path.join(shared, "lnk"), NOBODY, NOBODY)
+        before = state_of(victim)
+
+        swapper = swap_forever(shared)
+        strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
+                  "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
+        written, refused, wrong = 0, 0, []
+        for run in range(runs):
+            result = subprocess.run(strace + [tool, "in.conf", OUTPUT], cwd=scratch,
+                                    stdin=subprocess.DEVNULL, capture_output=True)
+            if result.returncode == 0 and not result.stdout and not result.stderr:
+                written += 1
+            elif result.returncode == 1 and result.stderr == OPEN_FAILED and not result.stdout:
+                refused += 1
+            else:
+                wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
+            if state_of(victim) != before:
+                wrong.append("run %d changed the file behind the link" % run)
+                break
+    finally:
+        if swapper:
+            os.kill(swapper, signal.SIGKILL)
+            os.waitpid(swapper, 0)
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("swapped directory: %d runs wrote nobody's file, %d were refused, %d went wrong" %
+          (written, refused, len(wrong)))
+    return wrong
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--runs", type=int, default=300)
+    options = parser.parse_args()
+    reason = skip_reason()
+    if reason:
+        print("SKIPPED: " + reason)
+        return SKIPPED
+    tool = os.path.abspath(options.tool)
+    wrong = check_appearing_file(tool)
+    if os.geteuid() == 0:
+        wrong += check_swapped_directory(tool, options.runs)
+    else:
+        print("swapped directory: skipped, needs root to race another user")
+    for problem in wrong:
+        print(problem)
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
