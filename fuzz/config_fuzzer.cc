@@ -9,7 +9,6 @@
 #include "config/config_file.h"
 #include "testing/config_text.h"
 #include "testing/edit_marks.h"
-#include "testing/line_ends.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ void check(bool holds, const char* promise, const std::string& detail = "") {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
 
-  check(writeText(parseText(input)) == input + "\n", "parse and write give the input plus \"\\n\"");
+  check(writeText(parseText(input)) == input, "parse and write give the input back");
 
   ConfigFile added = parseText(input);
   if (!added.addDriver()) {
@@ -36,14 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ConfigFile again = parseText(addedText);
   check(!again.addDriver(), "a second add refuses");
-  check(writeText(again) == addedText + "\n", "a second add changes nothing");
+  check(writeText(again) == addedText, "a second add changes nothing");
 
   if (!holdsEditMark(input)) {
-    ConfigFile removed = parseText(addedText);
-    removed.removeMarked();
-    // Each parse and write adds one "\n".
-    const std::string mismatch = lineEndMismatch(input + "\n\n", writeText(removed));
-    check(mismatch.empty(), "add then remove gives the input back", mismatch);
+    // Two cycles: the second starts from what the first gave back.
+    std::string text = input;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      ConfigFile cycled = parseText(text);
+      check(cycled.addDriver(), "the add accepts what the remove gave back");
+      ConfigFile removed = parseText(writeText(cycled));
+      removed.removeMarked();
+      text = writeText(removed);
+      check(text == input, "add then remove gives the input back byte for byte", text);
+    }
   }
   return 0;
 }

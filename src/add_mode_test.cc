@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/added_texts.h"
 #include "testing/end_to_end.h"
@@ -13,6 +14,26 @@ void expectSilentSuccess(const ToolResult& result) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::string output;
+};
+
+// Runs the add mode on each input and expects its output; then the remove mode on that output,
+// which gives back the input byte for byte.
+void expectAddAndRemove(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.writeFile("in", c.input);
+    expectSilentSuccess(runTool(dir.path(), {"in", "out"}));
+    EXPECT_EQ(dir.readFile("out"), c.output);
+    expectSilentSuccess(runTool(dir.path(), {"-r", "out", "back"}));
+    EXPECT_EQ(dir.readFile("back"), c.input);
+  }
 }
 
 }  // namespace
@@ -64,11 +85,7 @@ TEST(AddModeTest, CreateWritesTheTwoSectionsWhateverXorgConfHolds) {
 }
 
 TEST(AddModeTest, WritesTheExpectedFile) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string output;
-  } const cases[] = {
+  expectAddAndRemove({
       {"neither section: both appended after the last line, the driver section first",
        "Section \"Files\"\n\tFontPath \"/usr/share/fonts\"\nEndSection",
        std::string("Section \"Files\"\n\tFontPath \"/usr/share/fonts\"\nEndSection\n") +
@@ -107,12 +124,62 @@ TEST(AddModeTest, WritesTheExpectedFile) {
        "#Section \"ServerLayout\"\n#\tInputDevice \"Touchpad0\"\n#EndSection\n",
        std::string("#Section \"ServerLayout\"\n#\tInputDevice \"Touchpad0\"\n#EndSection\n\n") +
            kBothSections},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    dir.writeFile("in", c.input);
-    expectSilentSuccess(runTool(dir.path(), {"in", "out"}));
-    EXPECT_EQ(dir.readFile("out"), c.output);
-  }
+  });
+}
+
+// Section and Identifier lines read as the server reads them: the first quoted value, a quote in a
+// comment ignored, and section names compared without regard to case, "_" and blanks. Each file
+// comes back whole from the remove mode.
+TEST(AddModeTest, ReadsSectionNamesAndIdentifiersAsTheServerDoes) {
+  const std::string layout =
+      "Section \"ServerLayout\"\n"
+      "\tIdentifier \"L\"\n"
+      "\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+      "EndSection\n";
+  const std::string layoutEdited =
+      "Section \"ServerLayout\"\n"
+      "\tIdentifier \"L\"\n"
+      "#\tInputDevice \"Touchpad\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT\n" +
+      kReferenceLine + "EndSection\n";
+  expectAddAndRemove({
+      {"a quote in the comment of an Identifier line",
+       layout + "Section \"InputDevice\"\n\tIdentifier \"Touchpad\" # \"x\"\n"
+                "\tDriver \"korrindal\"\nEndSection\n",
+       layoutEdited +
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n"
+           "#\tIdentifier \"Touchpad\" # \"x\"\n#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"a quote in the comment of a Section line",
+       layout + "Section \"InputDevice\" # \"pad\"\n\tIdentifier \"Touchpad\"\n"
+                "\tDriver \"korrindal\"\nEndSection\n",
+       layoutEdited +
+           "#Section \"InputDevice\" # \"pad\"\n#kwelp_SECTION_COMMENTED_OUT\n"
+           "#\tIdentifier \"Touchpad\"\n#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"\"input device\"",
+       layout + "Section \"input device\"\n\tIdentifier \"Touchpad\"\n"
+                "\tDriver \"korrindal\"\nEndSection\n",
+       layoutEdited +
+           "#Section \"input device\"\n#kwelp_SECTION_COMMENTED_OUT\n"
+           "#\tIdentifier \"Touchpad\"\n#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"\"Server_Layout\": no second layout appended",
+       "Section \"Server_Layout\"\n\tIdentifier \"L\"\n\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+       "EndSection\n"
+       "Section \"InputDevice\"\n\tIdentifier \"Touchpad\"\n\tDriver \"korrindal\"\nEndSection\n",
+       "Section \"Server_Layout\"\n\tIdentifier \"L\"\n"
+       "#\tInputDevice \"Touchpad\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT\n" +
+           kReferenceLine +
+           "EndSection\n"
+           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n"
+           "#\tIdentifier \"Touchpad\"\n#\tDriver \"korrindal\"\n#EndSection\n\n" +
+           kDriverSection},
+      {"\"Input_Class\" naming korrindal",
+       "Section \"Input_Class\"\n\tIdentifier \"touchpad catchall\"\n\tDriver \"korrindal\"\n"
+       "\tMatchIsTouchpad \"on\"\nEndSection\n",
+       "#Section \"Input_Class\"\n#kwelp_SECTION_COMMENTED_OUT\n"
+       "#\tIdentifier \"touchpad catchall\"\n#\tDriver \"korrindal\"\n"
+       "#\tMatchIsTouchpad \"on\"\n#EndSection\n\n" +
+           kBothSections},
+  });
 }

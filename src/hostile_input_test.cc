@@ -35,8 +35,8 @@ std::vector<Input> hostileInputs() {
 
 }  // namespace
 
-// None of these inputs holds a mark, so the remove mode gives each back with one "\n" more; the
-// add mode keeps it whole ahead of what it appends.
+// None of these inputs holds a mark, so the remove mode gives each back byte for byte; the add mode
+// keeps it whole, and a line break, ahead of what it appends.
 TEST(HostileInputTest, PassesEveryByteThrough) {
   for (const Input& input : hostileInputs()) {
     SCOPED_TRACE(input.name);
@@ -46,7 +46,7 @@ TEST(HostileInputTest, PassesEveryByteThrough) {
     const ToolResult removed = runTool(dir.path(), {"-r", "in", "out"});
     EXPECT_EQ(removed.status, 0);
     EXPECT_EQ(removed.err, "");
-    EXPECT_TRUE(sameBytes(dir.readFile("out"), input.bytes + "\n"));
+    EXPECT_TRUE(sameBytes(dir.readFile("out"), input.bytes));
 
     const ToolResult added = runTool(dir.path(), {"in", "out"});
     EXPECT_EQ(added.status, 0);
@@ -64,16 +64,18 @@ TEST(HostileInputTest, HandlesThousandsOfMarks) {
   std::string expected;
   for (int copy = 0; copy < kCopies; ++copy) {
     input += kLaptopAdded;
-    expected += kLaptopRestored;
+    expected += kLaptop;
     expected += "\n";  // the empty line that stood before the appended section
   }
+  // The line break after the last appended section goes with it.
+  expected.pop_back();
   ScopedTempDir dir;
   dir.writeFile("in", input);
 
   const ToolResult removed = runTool(dir.path(), {"-r", "in", "out"});
   EXPECT_EQ(removed.status, 0);
   EXPECT_EQ(removed.err, "");
-  EXPECT_TRUE(sameBytes(dir.readFile("out"), expected + "\n"));
+  EXPECT_TRUE(sameBytes(dir.readFile("out"), expected));
 
   const ToolResult added = runTool(dir.path(), {"in", "again"});
   EXPECT_EQ(added.status, 1);

@@ -23,19 +23,43 @@ std::string removeMode(const std::string& input) {
 
 }  // namespace
 
-TEST(RemoveModeTest, TakesTheAddRunBackOut) {
-  // Each parse-and-write adds one empty line.
-  EXPECT_EQ(removeMode(kLaptopAdded), std::string(kLaptopRestored) + "\n\n");
-}
+TEST(RemoveModeTest, TakesTheAddRunBackOut) { EXPECT_EQ(removeMode(kLaptopAdded), kLaptop); }
 
-// The add mode and then the remove mode, each run by the tool on the file the other wrote.
-TEST(RemoveModeTest, UndoesTheAddModeRunByTheTool) {
+// The add mode and then the remove mode, each run by the tool on the file the other wrote, give
+// back the file byte for byte.
+TEST(RemoveModeTest, UndoesTheAddModeExactly) {
   struct Case {
     const char* name;
     const char* input;
-    const char* back;  // Without the two empty lines that the two runs add.
   } const cases[] = {
-      {"the laptop file", kLaptop, kLaptopRestored},
+      {"the laptop file", kLaptop},
+      {"carriage returns at every line's end",
+       "Section \"ServerLayout\"\r\n"
+       "\tInputDevice \"Pad\" \"CorePointer\"\r\n"
+       "EndSection\r\n"
+       "Section \"InputDevice\"\r\n"
+       "\tIdentifier \"Pad\"\r\n"
+       "\tDriver \"korrindal\"\r\n"
+       "EndSection\r\n"},
+      {"trailing blanks and tabs in a retired section",
+       "Section \"InputDevice\"  \n"
+       "\tIdentifier \"Pad\"\t\n"
+       "\tDriver \"korrindal\" \t \n"
+       "\t\n"
+       "EndSection \n"},
+      {"a retired layout line with a comment of its own",
+       "Section \"ServerLayout\"\n"
+       "\tInputDevice \"Pad\" \"CorePointer\" # the touchpad\n"
+       "EndSection\n"
+       "Section \"InputDevice\"\n"
+       "\tIdentifier \"Pad\"\n"
+       "\tDriver \"korrindal\"\n"
+       "EndSection\n"},
+      {"no final line break",
+       "Section \"InputDevice\"\n\tIdentifier \"Pad\"\n\tDriver \"korrindal\"\nEndSection"},
+      {"a section still open at the end", "Section \"InputDevice\"\n\tDriver \"korrindal\"\n"},
+      {"empty lines at the end", "# nothing to retire\n\n\n"},
+      {"an empty file", ""},
       {"indented keyword lines, the user's commented-out section after them",
        "Section \"ServerLayout\"\n"
        "\tInputDevice \"Pad\" \"CorePointer\"\n"
@@ -43,16 +67,6 @@ TEST(RemoveModeTest, UndoesTheAddModeRunByTheTool) {
        "  Section \"InputDevice\"\n"
        "    Identifier \"Pad\"\n"
        "    Driver \"korrindal\"\t\n"
-       "  EndSection\n"
-       "# Section \"InputDevice\"\n"
-       "#   Driver \"mouse\"\n"
-       "# EndSection\n",
-       "Section \"ServerLayout\"\n"
-       "\tInputDevice \"Pad\" \"CorePointer\" \n"
-       "EndSection\n"
-       "  Section \"InputDevice\"\n"
-       "    Identifier \"Pad\"\n"
-       "    Driver \"korrindal\"\n"
        "  EndSection\n"
        "# Section \"InputDevice\"\n"
        "#   Driver \"mouse\"\n"
@@ -67,7 +81,70 @@ TEST(RemoveModeTest, UndoesTheAddModeRunByTheTool) {
     const ToolResult remove = runTool(dir.path(), {"-r", "added.conf", "back.conf"});
     EXPECT_EQ(remove.status, 0);
     EXPECT_EQ(remove.out + remove.err, "");
-    EXPECT_EQ(dir.readFile("back.conf"), std::string(c.back) + "\n\n");
+    EXPECT_EQ(dir.readFile("back.conf"), c.input);
+  }
+}
+
+TEST(RemoveModeTest, LeavesNothingOfTheCreatedFile) {
+  ScopedTempDir dir;
+  EXPECT_EQ(runTool(dir.path(), {"-c", "created.conf"}).status, 0);
+  const ToolResult remove = runTool(dir.path(), {"-r", "created.conf", "back.conf"});
+  EXPECT_EQ(remove.status, 0);
+  EXPECT_EQ(remove.out + remove.err, "");
+  EXPECT_EQ(dir.readFile("back.conf"), "");
+}
+
+// Files as earlier versions of the tool wrote them, spelled out byte for byte: the remove mode
+// gives back exactly what they read.
+TEST(RemoveModeTest, UndoesWhatEarlierVersionsWrote) {
+  struct Case {
+    const char* name;
+    std::string written;
+    std::string read;
+  } const cases[] = {
+      {"a layout line with its own comment, a carriage return and blanks in the retired section",
+       "Section \"ServerLayout\"\n"
+       "#\tInputDevice \"Pad\" # touchpad #kwelp_LINE_COMMENTED_OUT\n" +
+           kReferenceLine +
+           "EndSection\n"
+           "#Section \"InputDevice\"\r\n"
+           "#kwelp_SECTION_COMMENTED_OUT\n"
+           "#\tIdentifier \"Pad\"  \r\n"
+           "#\tDriver \"korrindal\"\t\r\n"
+           "#EndSection\r\n"
+           "\n" +
+           kDriverSection,
+       "Section \"ServerLayout\"\n"
+       "\tInputDevice \"Pad\" # touchpad\n"
+       "EndSection\n"
+       "Section \"InputDevice\"\r\n"
+       "\tIdentifier \"Pad\"  \r\n"
+       "\tDriver \"korrindal\"\t\r\n"
+       "EndSection\r\n"},
+      {"both sections after a file without a final line break",
+       "Section \"Files\"\nEndSection\n" + kBothSections, "Section \"Files\"\nEndSection"},
+      {"both sections after an empty file", "\n" + kBothSections, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(removeMode(c.written), c.read) << c.name;
+  }
+}
+
+// Only the one empty line that the add mode writes after its sections, ending the file, goes
+// with them; what anyone wrote after them stays.
+TEST(RemoveModeTest, KeepsWhatFollowsTheAppendedSections) {
+  struct Case {
+    const char* name;
+    std::string written;
+    std::string back;
+  } const cases[] = {
+      {"two empty lines", "# a\n" + kDriverSection + "\n", "# a\n\n"},
+      {"a comment", "# a\n" + kDriverSection + "# b\n", "# a\n# b\n"},
+      {"no line break after them", "# a\n" + kDriverSection.substr(0, kDriverSection.size() - 1),
+       "# a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(removeMode(c.written), c.back) << c.name;
   }
 }
 
@@ -80,7 +157,7 @@ TEST(RemoveModeTest, GivesBackAFileWithoutMarks) {
       "  Section \"InputDevice\"\n# Section \"Device\"\n    EndSection\t\n\n\xc3\xa9\xff\n",
   };
   for (const char* input : inputs) {
-    EXPECT_EQ(removeMode(input), std::string(input) + "\n") << input;
+    EXPECT_EQ(removeMode(input), input) << input;
   }
 }
 
@@ -104,7 +181,6 @@ TEST(RemoveModeTest, ActsOnMarkTextInTheUsersComments) {
       "\tIdentifier \"Layout0\"\n"
       "\tInputDevice \"Mouse0\" \"CorePointer\" # kwelp_LINE_COMMENTED_OUT once\n"
       " was # kwelp_LINE_COMMENTED_OUT \n"
-      "EndSection\n"
-      "\n";
+      "EndSection";  // The empty line after the last section read as appended goes with it.
   EXPECT_EQ(removeMode(input), expected);
 }

@@ -81,7 +81,7 @@ TEST(RunTest, SameNameForInputAndOutputReplacesTheFile) {
   dir.writeFile("xorg.conf", "A\nB");
   const ToolResult result = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(dir.readFile("xorg.conf"), "A\nB\n");
+  EXPECT_EQ(dir.readFile("xorg.conf"), "A\nB");
 }
 
 TEST(RunTest, RemoveModeReadsTheNamedFileIntoTheDefaultOutput) {
@@ -90,5 +90,5 @@ TEST(RunTest, RemoveModeReadsTheNamedFileIntoTheDefaultOutput) {
   const ToolResult result = runTool(dir.path(), {"-r", "mine.conf"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(dir.readFile("xorg.conf.kwelp"), "A\nB\n\n");
+  EXPECT_EQ(dir.readFile("xorg.conf.kwelp"), "A\nB\n");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The add edit: retires the competing driver's InputDevice and InputClass sections, appends the
 // tool's own and makes the server layout refer to it.
+#include <cstddef>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -97,7 +98,7 @@ ConfigSection addedSection(const char* nameKey, const char* identifier, std::str
                            std::initializer_list<std::string> body) {
   ConfigSection section;
   section.name = nameKey;
-  section.identifier = toUpper(identifier);
+  section.identifier = nameForm(identifier);
   section.lines.reserve(body.size() + 2);
   section.lines.push_back(std::move(sectionLine));
   section.lines.push_back(commented(kSectionAddedMark));
@@ -155,11 +156,8 @@ RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
     switch (driverUse(section)) {
       case DriverUse::kRetired:
         retireSection(section);
-        if (isDevice) {
-          std::string name = nameForm(section.identifier);
-          if (!name.empty()) {
-            retiredNames.push_back(std::move(name));
-          }
+        if (isDevice && !section.identifier.empty()) {
+          retiredNames.push_back(section.identifier);
         }
         break;
       case DriverUse::kOwn:
@@ -225,12 +223,18 @@ bool referToDriver(std::vector<ConfigSection>& sections,
 // and new blocks go at the end. Each block gets at most one inserted line, so the edit stays
 // linear in the size of the file.
 bool ConfigFile::addDriver() {
+  const std::size_t blocksRead = sections.size();
   const RetireResult retired = retireCompetingSections(sections);
   if (!retired.driverPresent) {
     sections.push_back(driverSection());
   }
   if (!referToDriver(sections, retired.retiredDevices)) {
     sections.push_back(layoutSection());
+  }
+  if (sections.size() > blocksRead) {
+    // An empty last line, so that every line of the appended sections ends with a line break:
+    // the bytes every earlier version wrote. The remove edit drops it with the sections.
+    sections.emplace_back().lines.emplace_back();
   }
   return !retired.driverPresent;
 }

@@ -18,6 +18,7 @@
 #include "testing/edit_marks.h"
 #include "testing/end_to_end.h"
 #include "testing/random_documents.h"
+#include "testing/same_bytes.h"
 #include "text/text_util.h"
 
 namespace {
@@ -44,7 +45,34 @@ bool isLiveLayout(const ConfigSection& section) {
   return start == std::string::npos || first[start] != '#';
 }
 
+// Checks that `written`, the add edit's output for a document of `blocksRead` blocks, is what the
+// tool has always written: the input with its lines edited, a line break, then the appended
+// sections, every line of them ending with a line break.
+void expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
+                         const std::string& written) {
+  std::string edited;
+  for (std::size_t i = 0; i < blocksRead; ++i) {
+    for (const std::string& line : config.sections[i].lines) {
+      edited += line + "\n";
+    }
+  }
+  if (config.sections.size() == blocksRead) {
+    EXPECT_TRUE(sameBytes(written + "\n", edited)) << "nothing appended";
+    return;
+  }
+  std::string appended;
+  for (std::size_t i = blocksRead; i + 1 < config.sections.size(); ++i) {
+    for (const std::string& line : config.sections[i].lines) {
+      appended += line + "\n";
+    }
+  }
+  EXPECT_TRUE(appended == kDriverSection || appended == kLayoutSection || appended == kBothSections)
+      << appended;
+  EXPECT_TRUE(sameBytes(written, edited + appended));
+}
+
 // Applies the add edit to `input` and checks what must hold whatever the input:
+// - it is written as the tool has always written it;
 // - every input line is still there, in order, as it was or behind "#";
 // - every line changed or added carries a mark, or belongs to a block that reads back as
 //   appended or retired;
@@ -54,20 +82,25 @@ bool isLiveLayout(const ConfigSection& section) {
 bool expectAddProperties(const std::string& input) {
   ConfigFile config = parseText(input);
   const std::vector<std::string> before = allLines(config);
+  const std::size_t blocksRead = config.sections.size();
   const bool accepted = config.addDriver();
   const std::vector<std::string> after = allLines(config);
   const std::string written = writeText(config);
+  expectWrittenAsEver(config, blocksRead, written);
 
   const ConfigFile readBack = parseText(written);
-  std::vector<const ConfigSection*> blockOfLine;  // Indexed like `after`, plus one empty line.
+  std::vector<const ConfigSection*> blockOfLine;  // Indexed like `after`.
   for (const ConfigSection& section : readBack.sections) {
     blockOfLine.insert(blockOfLine.end(), section.lines.size(), &section);
   }
 
   // Each written line is matched to the next input line when it is one of that line's forms;
-  // any other written line was added.
+  // any other written line was added. The empty last line that ends appended sections with a line
+  // break is no change of its own.
+  const std::size_t changeable =
+      after.size() - (config.sections.size() > blocksRead && after.back().empty() ? 1 : 0);
   std::size_t next = 0;
-  for (std::size_t j = 0; j < after.size(); ++j) {
+  for (std::size_t j = 0; j < changeable; ++j) {
     const std::string& line = after[j];
     bool kept = false;
     bool changed = false;
@@ -101,44 +134,16 @@ bool expectAddProperties(const std::string& input) {
   return accepted;
 }
 
-// How a line of the input stands in the add edit's output.
-enum class LineFate { kKept, kRetiredInSection, kRetiredFromLayout };
-
-// The fate of each line of `before` (the input's lines) in `after` (the output's): kept, behind
-// "#" in a retired section, or behind "#" with the line-commented ending. Lines of `after` that
-// match none of these were added.
-std::vector<LineFate> fatesOf(const std::vector<std::string>& before,
-                              const std::vector<std::string>& after) {
-  std::vector<LineFate> fates;
-  for (const std::string& line : after) {
-    if (fates.size() == before.size()) {
-      break;
-    }
-    const std::string& next = before[fates.size()];
-    if (line == next) {
-      fates.push_back(LineFate::kKept);
-    } else if (line == "#" + next) {
-      fates.push_back(LineFate::kRetiredInSection);
-    } else if (line == "#" + next + kLineRetiredEnding) {
-      fates.push_back(LineFate::kRetiredFromLayout);
-    }
-  }
-  return fates;
-}
-
 // Checks what must hold of a file in which `variant.renamed` sections, and no others, name the
 // retired driver:
 // - the add edit retires exactly those sections;
 // - no layout line that names a live device is commented out, and no live layout line still names
 //   the retired device;
-// - the remove edit gives the file back as documented: lines of a retired section without their
-//   trailing blanks, tabs and carriage returns, retired layout lines with the blank before their
-//   mark, and one line break more for each of the two writes.
+// - the remove edit gives the file back byte for byte.
 void expectVariantProperties(const DriverVariant& variant) {
   expectAddProperties(variant.text);
 
   ConfigFile config = parseText(variant.text);
-  const std::vector<std::string> before = allLines(config);
   config.addDriver();
   const std::string added = writeText(config);
   const ConfigFile readBack = parseText(added);
@@ -173,28 +178,9 @@ void expectVariantProperties(const DriverVariant& variant) {
     }
   }
 
-  const std::vector<LineFate> fates = fatesOf(before, allLines(config));
-  ASSERT_EQ(fates.size(), before.size());
-  std::string expected;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    const std::string& line = before[i];
-    switch (fates[i]) {
-      case LineFate::kKept:
-        expected += line;
-        break;
-      case LineFate::kRetiredInSection:
-        expected += line.substr(0, line.find_last_not_of(kWhitespace) + 1);
-        break;
-      case LineFate::kRetiredFromLayout:
-        expected += line + " ";
-        break;
-    }
-    expected += "\n";
-  }
-  expected += "\n";
   ConfigFile removed = parseText(added);
   removed.removeMarked();
-  EXPECT_EQ(writeText(removed), expected);
+  EXPECT_TRUE(sameBytes(writeText(removed), variant.text));
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ void expectCases(const Case* begin, const Case* end) {
 TEST(AddDriverTest, EmptyFileGetsTheTwoSections) {
   ConfigFile config;
   EXPECT_TRUE(config.addDriver());
-  // The flags are set by parsing only.
-  EXPECT_EQ(describe(config), "INPUTDEVICE/KWELP:7 SERVERLAYOUT/DEFAULT LAYOUT:5");
+  // The flags are set by parsing only. The empty last line ends the sections with a line break.
+  EXPECT_EQ(describe(config), "INPUTDEVICE/KWELP:7 SERVERLAYOUT/DEFAULTLAYOUT:5 /:1");
   EXPECT_EQ(writeText(config), kBothSections);
 }
 
@@ -102,12 +102,13 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "Section \"InputDevice\"\nkwelp_SECTION_COMMENTED_OUT\nDriver \"kwelp\"\nEndSection\n"
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\n" +
            kReferenceLine + "EndSection\n\n" + kDriverSection},
-      {"only blocks named exactly InputDevice",
+      {"only blocks the server takes for InputDevice sections",
        "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
-       "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
+       "Section \"input_device\"\nDriver \"korrindal\"\nEndSection\n"
        "Driver \"korrindal\"\n",
        "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
-       "Section \"Input Device\"\nDriver \"kwelp\"\nEndSection\n"
+       "#Section \"input_device\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\n"
+       "#EndSection\n"
        "Driver \"korrindal\"\n\n" +
            kBothSections},
   };
@@ -130,8 +131,8 @@ TEST(AddDriverTest, RefusesAFileThatAlreadyUsesKwelpButStillEditsInMemory) {
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
            "\"korrindal\"\n#EndSection\n"
-           "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n\n",
-       false},
+           "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n",
+       false},  // Nothing appended, so no line break is added either.
   };
   expectCases(std::begin(cases), std::end(cases));
 }
@@ -405,8 +406,9 @@ TEST(AddDriverTest, KeepsTheFieldsOfTheBlocksItChanges) {
       "Section \"ServerLayout\"\nIdentifier \"L\"\nEndSection\n");
   ASSERT_TRUE(config.addDriver());
   // The retired section keeps its name and identifier and gains its mark line; the layout gains
-  // its reference; the driver section goes after the last block.
-  EXPECT_EQ(describe(config), "/:0 INPUTDEVICE/PAD:5 /:0 SERVERLAYOUT/L:4 /:1 INPUTDEVICE/KWELP:7");
+  // its reference; the driver section goes after the last block, an empty line after it.
+  EXPECT_EQ(describe(config),
+            "/:0 INPUTDEVICE/PAD:5 /:0 SERVERLAYOUT/L:4 /:1 INPUTDEVICE/KWELP:7 /:1");
 }
 
 TEST(AddDriverTest, LayoutBlockWithoutLinesIsNoLayout) {

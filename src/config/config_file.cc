@@ -2,63 +2,48 @@
 // Parsing and writing of the in-memory configuration file.
 #include "config/config_file.h"
 
+#include <cstddef>
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
+#include <string_view>
+#include <utility>
 
 #include "config/keyword_line.h"
+#include "config/server_names.h"
 #include "config/vocabulary.h"
 #include "text/text_util.h"
 
 namespace {
 
-// Blocks of up to this many lines are moved into the document with room for exactly their lines,
-// and the pending block keeps its room for the next one; a longer block takes its own room along.
-constexpr std::size_t kKeptLines = 256;
-
-// The text between the only two double quotes of `line`, trimmed and upper-cased. Returns false
-// when the line does not hold exactly two double quotes.
-bool quotedValue(const std::string& line, std::string& value) {
-  const std::string::size_type open = line.find('"');
-  if (open == std::string::npos) {
-    return false;
+// Sets `field` to the value of `line` in the form the server compares names in; leaves it as it
+// was when the line has no value.
+void readName(const std::string& line, std::string& field) {
+  if (const std::optional<std::string_view> value = lineValue(line)) {
+    field = nameForm(*value);
   }
-  const std::string::size_type close = line.find('"', open + 1);
-  if (close == std::string::npos || line.find('"', close + 1) != std::string::npos) {
-    return false;
-  }
-  value = toUpper(trim(line.substr(open + 1, close - open - 1), kWhitespace));
-  return true;
 }
 
-// Appends the pending block to `blocks` and clears it for the next one.
+// Blocks of up to this many lines go into the document with room for exactly their lines, and the
+// pending block keeps the room it grew for the next one; a longer block takes its own room along.
+constexpr std::size_t kKeptLines = 256;
+
+// Moves the pending block whole to the end of `blocks` and leaves a fresh one in its place.
 void appendBlock(std::vector<ConfigSection>& blocks, ConfigSection& pending) {
-  if (pending.lines.size() > kKeptLines) {
-    blocks.push_back(std::move(pending));
-    pending.clear();
+  ConfigSection& block = blocks.emplace_back(std::exchange(pending, ConfigSection()));
+  if (block.lines.size() > kKeptLines) {
     return;
   }
-  // One allocation of the right size, where growing a new vector line by line would allocate at
-  // every doubling and leave up to half of its room unused for the rest of the run.
-  ConfigSection& block = blocks.emplace_back();
-  block.name = std::move(pending.name);
-  block.identifier = std::move(pending.identifier);
-  block.lines.assign(std::make_move_iterator(pending.lines.begin()),
-                     std::make_move_iterator(pending.lines.end()));
-  block.commentedOut = pending.commentedOut;
-  block.added = pending.added;
-  pending.clear();
+  // One allocation of the right size, where growing each block's list line by line would allocate
+  // at every doubling and leave up to half of its room unused for the rest of the run.
+  std::vector<std::string> room = std::move(block.lines);
+  block.lines.assign(std::make_move_iterator(room.begin()), std::make_move_iterator(room.end()));
+  room.clear();
+  pending.lines = std::move(room);
 }
 
 }  // namespace
-
-void ConfigSection::clear() {
-  name.clear();
-  identifier.clear();
-  lines.clear();
-  commentedOut = false;
-  added = false;
-}
 
 // A block is open from the start of the input, and each Section line closes the open block and
 // opens a new one. An EndSection line is the last line of the open block, whatever it is, and
@@ -68,8 +53,8 @@ void ConfigSection::clear() {
 ConfigFile::ConfigFile(std::istream& in) {
   ConfigSection pending;
   std::string line;
-  // Every read is handled, the empty one at the end of the input included, so an input ending in
-  // a line break yields one more, empty, line than it holds.
+  // Every read is handled, the empty one at the end of the input included: the lines are the
+  // pieces between the line breaks, and an input ending in a line break ends with an empty line.
   while (in.good()) {
     std::getline(in, line);
     const KeywordLine keyword = keywordLine(line);
@@ -78,10 +63,10 @@ ConfigFile::ConfigFile(std::istream& in) {
       appendBlock(sections, pending);
     } else if (keyword == KeywordLine::kSection) {
       appendBlock(sections, pending);
-      quotedValue(line, pending.name);
+      readName(line, pending.name);
       pending.lines.push_back(line);
     } else if (keyword == KeywordLine::kIdentifier) {
-      quotedValue(line, pending.identifier);
+      readName(line, pending.identifier);
       pending.lines.push_back(line);
     } else {
       if (contains(line, kSectionCommentedMark)) {
@@ -96,13 +81,19 @@ ConfigFile::ConfigFile(std::istream& in) {
 }
 
 bool ConfigFile::write(std::ostream& out) const {
-  // One flush at the end: the stream's buffer carries the lines, and the bytes are the same.
+  // The lines are joined by line breaks, with none after the last: parsing split the input at
+  // every line break, so writing a parsed file gives back its bytes exactly.
+  bool first = true;
   for (const ConfigSection& section : sections) {
     for (const std::string& line : section.lines) {
+      if (!first) {
+        out.put('\n');
+      }
+      first = false;
       out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      out.put('\n');
     }
   }
+  // One flush at the end: the stream's buffer carries the lines.
   out.flush();
   return !out.fail();
 }

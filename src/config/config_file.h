@@ -10,9 +10,11 @@
 // One block of lines: a section from its Section line to its EndSection line, a run of lines
 // outside sections, or an empty block.
 struct ConfigSection {
-  // Quoted value of the Section line, trimmed and upper-cased; empty for blocks outside sections.
+  // The value of the Section line as the server reads it (lineValue), in the form the server
+  // compares names in (nameForm), so that "input device" is INPUTDEVICE; empty for blocks outside
+  // sections.
   std::string name;
-  // Quoted value of the last well-formed Identifier line, trimmed and upper-cased.
+  // The value of the last Identifier line that has one, in the same form.
   std::string identifier;
   // The lines exactly as read, without their line breaks (a carriage return stays).
   std::vector<std::string> lines;
@@ -20,8 +22,6 @@ struct ConfigSection {
   bool commentedOut = false;
   // Set by parsing only: an ordinary line holds the section-added mark but not the commented one.
   bool added = false;
-
-  void clear();
 };
 
 class ConfigFile {
@@ -34,19 +34,21 @@ class ConfigFile {
   // last line perhaps cut short: whoever owns the input tells that apart from the end.
   explicit ConfigFile(std::istream& in);
 
-  // Writes every line of every block, each followed by "\n". Returns false when the stream
-  // reports a failure after the final flush.
+  // Writes every line of every block, with "\n" between them and none after the last, so that a
+  // parsed file is written back byte for byte. Returns false when the stream reports a failure
+  // after the final flush.
   bool write(std::ostream& out) const;
 
   // The add edit: retires the competing driver's InputDevice sections and the layout lines that
   // named them, and its InputClass sections; appends the tool's driver section and refers to it
-  // from the server layout.
+  // from the server layout. What it appends ends with a line break (an empty last line).
   // Returns false when a live section already uses the tool's driver; the document may still have
   // been changed, so the caller writes nothing.
   bool addDriver();
 
-  // The remove edit: takes every marked change of the add edit back out. It never refuses, and a
-  // file without marks comes through unchanged.
+  // The remove edit: takes every marked change of the add edit back out, so that it gives back,
+  // byte for byte, the file the add edit read. It never refuses, and a file without marks comes
+  // through unchanged.
   void removeMarked();
 
   std::vector<ConfigSection> sections;

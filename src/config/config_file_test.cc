@@ -19,7 +19,7 @@ std::string write(const ConfigFile& config) {
 
 }  // namespace
 
-TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
+TEST(ParseTest, WriteGivesBackTheInput) {
   const std::string inputs[] = {
       "",
       "\n",
@@ -31,7 +31,7 @@ TEST(ParseTest, WriteGivesBackTheInputAndOneLineBreak) {
       "EndSection\nEndSection\nSection\nSection \"a\" \"b\"\n",
   };
   for (const std::string& input : inputs) {
-    EXPECT_EQ(write(parseText(input)), input + "\n") << '"' << input << '"';
+    EXPECT_EQ(write(parseText(input)), input) << '"' << input << '"';
   }
 }
 
@@ -66,13 +66,13 @@ TEST(ParseTest, SplitsIntoBlocks) {
        "Section \"Screen\"\nSubSection \"Display\"\nEndSubSection\nEndSection\n",
        "/:0 SCREEN/:4 /:1"},
       {"# right before a keyword is stripped", "#Section \"InputDevice\"\n##EndSection\n",
-       "/:0 INPUTDEVICE/:2 /:1"},
+       "/:0 /:2 /:1"},  // a block, but no name: the server reads a comment
       {"a blank after # hides the keyword",
        "# Section \"Files\"\n#\tIdentifier \"T\"\n# EndSection\n", "/:4"},
       {"carriage return ignored by keyword and value", "Section \"Files\"\r\nEndSection\r\n",
        "/:0 FILES/:2 /:1"},
       {"# stripped at both ends, after the blanks", "##\n  #Section \"A\"##  \n###\n#EndSection#\n",
-       "/:1 A/:3 /:1"},
+       "/:1 /:3 /:1"},
       {"keywords cut short are ordinary lines", "Sectio\nEndSectio\n\"Section\"\n", "/:4"},
   };
   for (const Case& c : cases) {
@@ -88,21 +88,33 @@ TEST(ParseTest, KeepsEveryLineOfLongAndShortBlocks) {
   input += "EndSection\nSection \"Short\"\nEndSection\n# after\n";
   const ConfigFile config = parseText(input);
   EXPECT_EQ(describe(config), "/:0 LONG/:1002 /:0 SHORT/:2 /:2");
-  EXPECT_EQ(write(config), input + "\n");
+  EXPECT_EQ(write(config), input);
 }
 
-TEST(ParseTest, TakesNameAndIdentifierFromQuotedValues) {
+// The Section and Identifier lines' values are read and held as the server reads and compares
+// them: the first quoted value, none when a "#" comes first, without "_", blanks and tabs, with
+// the letters a to z upper-cased.
+TEST(ParseTest, TakesNameAndIdentifierAsTheServerReadsThem) {
   struct Case {
     const char* input;
     const char* blocks;
   } const cases[] = {
-      {"Section \"  Input Device \"", "/:0 INPUT DEVICE/:1"},
+      {"Section \"  Input Device \"", "/:0 INPUTDEVICE/:1"},
       {"section \"inputdevice\"", "/:0 INPUTDEVICE/:1"},
-      {"Section InputDevice", "/:0 /:1"},                    // no quotes
-      {"Section \"InputDevice\" # \"comment\"", "/:0 /:1"},  // more than two quotes
+      {"Section \"Server_Layout\"", "/:0 SERVERLAYOUT/:1"},
+      {"Section \"Input_Class\"", "/:0 INPUTCLASS/:1"},
+      {"Section InputDevice", "/:0 /:1"},                           // no quotes
+      {"Section \"InputDevice\" # \"pad\"", "/:0 INPUTDEVICE/:1"},  // a quote in the comment
+      {"Section # \"InputDevice\"", "/:0 /:1"},                     // the value is a comment
+      {"#Section \"InputDevice\"", "/:0 /:1"},            // the server reads the line as a comment
+      {"Section \"InputDevice", "/:0 INPUTDEVICE/:1"},    // the end of the line closes the value
+      {"Section \"InputDevice\r", "/:0 INPUTDEVICE/:1"},  // so does a carriage return
       {"Section \"x\"\nIdentifier \"first\"\nIdentifier \"second\"", "/:0 X/SECOND:3"},
-      {"Section \"x\"\nIdentifier \"kept\"\nIdentifier \"a\" \"b\"", "/:0 X/KEPT:3"},
-      {"Section \"x\"\nIdentifier none", "/:0 X/:2"},
+      {"Section \"x\"\nIdentifier \"Touchpad\" # \"x\"", "/:0 X/TOUCHPAD:2"},
+      {"Section \"x\"\nIdentifier \"a\" \"b\"", "/:0 X/A:2"},
+      {"Section \"x\"\nIdentifier \"kept\"\nIdentifier none", "/:0 X/KEPT:3"},
+      {"Section \"x\"\nIdentifier \"kept\"\nIdentifier # \"comment\"", "/:0 X/KEPT:3"},
+      {"Section \"x\"\nIdentifier \"Touch_Pad 0\"", "/:0 X/TOUCHPAD0:2"},
       {"Identifier \"outside\"", "/OUTSIDE:1"},
       {"Section \"caf\xc3\xa9\"", "/:0 CAF\xc3\xa9/:1"},
   };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The remove edit: takes the add edit's marked changes back out of a parsed file.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -17,16 +18,20 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A line of a retired section as it stood before the add edit put "#" in front of it. The trim
-// takes trailing blanks, tabs and carriage returns with it, and a line of blanks becomes empty.
+// A line of a retired section as it stood before the add edit put "#" in front of it: without
+// that "#" and nothing else, so blanks, tabs and a carriage return at its end stay.
 std::string uncommented(const std::string& line) {
+  if (line.starts_with(kCommentChar)) {
+    return line.substr(1);
+  }
+  // The add edit puts "#" at the very start of every line it retires, so this line was changed
+  // by hand afterwards: a line of blanks becomes empty, a "#" behind blanks goes with the blanks
+  // around the line, and any other line is kept exactly as read rather than lose its first byte.
   std::string text = trim(line, kWhitespace);
   if (text.empty()) {
     return text;
   }
   if (text.front() != kCommentChar) {
-    // The add edit puts "#" in front of every line it retires, so this line was changed by hand
-    // afterwards. It is kept exactly as read rather than losing its first byte.
     return line;
   }
   text.erase(0, 1);
@@ -101,22 +106,34 @@ void restoreRetiredSections(Lines& lines) {
   lines.swap(kept);
 }
 
+// What the add edit puts after a layout line it retires: a blank, "#" and the mark.
+std::string retiredLineEnding() { return std::string(" ") + kCommentChar + kLineCommentedMark; }
+
+// A layout line as it stood before the add edit retired it. The add edit wrote "#", the line,
+// then a blank, "#" and the mark: taking off exactly those gives the line back byte for byte. A
+// line that carries the mark in another shape comes back as the text between its first and its
+// last "#"; with one "#" or none it is kept exactly as read, so that a mark behind a lone "#"
+// never becomes live text.
+void restoreLayoutLine(std::string& line, const std::string& retiredEnding) {
+  if (line.starts_with(kCommentChar) && line.ends_with(retiredEnding)) {
+    line = line.substr(1, line.size() - 1 - retiredEnding.size());
+    return;
+  }
+  const std::size_t first = line.find(kCommentChar);
+  const std::size_t last = line.rfind(kCommentChar);
+  if (first != last) {
+    line = line.substr(first + 1, last - first - 1);
+  }
+}
+
 // Restores the layout lines the add edit commented out and drops the lines it inserted.
-void takeBackLineMarks(Lines& lines) {
+void takeBackLineMarks(Lines& lines, const std::string& retiredEnding) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& line = lines[i];
     // The commented mark is tested first: a line holding both marks is restored, never dropped.
     if (contains(line, kLineCommentedMark)) {
-      // The add edit wrote "#", the line, then " #" and the mark: the line is the text between
-      // the first and the last "#", which keeps the blank that stood before the mark.
-      const std::size_t first = line.find(kCommentChar);
-      const std::size_t last = line.rfind(kCommentChar);
-      // With one "#" or none the line is not in that form, so the add edit did not write it; it
-      // is kept exactly as read, and a mark behind a lone "#" never becomes live text.
-      if (first != last) {
-        line = line.substr(first + 1, last - first - 1);
-      }
+      restoreLayoutLine(line, retiredEnding);
     } else if (contains(line, kLineAddedMark)) {
       continue;
     }
@@ -128,15 +145,41 @@ void takeBackLineMarks(Lines& lines) {
   lines.resize(kept);
 }
 
+// The add edit ends what it appends with a line break, which reads back as one empty line right
+// after the last appended section, ending the file. That line goes with the sections, so that the
+// file ends as it did before the add edit. Any other ending was written by someone else and stays.
+void dropAppendedEnding(std::vector<ConfigSection>& sections) {
+  const auto lastAdded = std::find_if(sections.rbegin(), sections.rend(),
+                                      [](const ConfigSection& section) { return section.added; });
+  if (lastAdded == sections.rend()) {
+    return;
+  }
+  std::vector<std::string>* ending = nullptr;
+  for (auto block = sections.rbegin(); block != lastAdded; ++block) {
+    if (block->lines.empty()) {
+      continue;
+    }
+    if (ending != nullptr || block->lines.size() > 1 || !block->lines.front().empty()) {
+      return;
+    }
+    ending = &block->lines;
+  }
+  if (ending != nullptr) {
+    ending->clear();
+  }
+}
+
 }  // namespace
 
 void ConfigFile::removeMarked() {
+  dropAppendedEnding(sections);
   // A block holding both section marks goes whole: the appended mark is tested first.
   std::erase_if(sections, [](const ConfigSection& section) { return section.added; });
+  const std::string retiredEnding = retiredLineEnding();
   for (ConfigSection& section : sections) {
     if (section.commentedOut) {
       restoreRetiredSections(section.lines);
     }
-    takeBackLineMarks(section.lines);
+    takeBackLineMarks(section.lines, retiredEnding);
   }
 }

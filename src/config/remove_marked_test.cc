@@ -23,7 +23,7 @@ std::string removeMarked(const std::string& input) {
 
 struct Case {
   const char* name;
-  const char* input;  // Without a final line break, so parsing adds no empty line.
+  const char* input;
   const char* expected;
 };
 
@@ -44,17 +44,17 @@ TEST(RemoveMarkedTest, LeavesAFileWithoutBlocksEmpty) {
 TEST(RemoveMarkedTest, DropsAppendedBlocksWhole) {
   expectRemoved({
       {"no marks", "Section \"Files\"\n\tFontPath \"x\"\nEndSection\n",
-       "Section \"Files\"\n\tFontPath \"x\"\nEndSection\n\n"},
+       "Section \"Files\"\n\tFontPath \"x\"\nEndSection\n"},
       {"appended sections back to back, the last at the end",
        "# keep\n"
        "Section \"InputDevice\"\n#kwelp_SECTION_ADDED\n\tDriver \"kwelp\"\nEndSection\n"
        "Section \"ServerLayout\"\n#kwelp_SECTION_ADDED\nEndSection",
-       "# keep\n"},
+       "# keep"},
       {"both section marks: dropped, not restored",
        "Section \"a\"\n#kwelp_SECTION_ADDED\n#kwelp_SECTION_COMMENTED_OUT\n#\tx\nEndSection", ""},
       {"a run block flagged as appended goes with its comments and empty lines",
        "# about kwelp_SECTION_ADDED\n\n# more\nSection \"Files\"\nEndSection",
-       "Section \"Files\"\nEndSection\n"},
+       "Section \"Files\"\nEndSection"},
   });
 }
 
@@ -63,37 +63,37 @@ TEST(RemoveMarkedTest, RestoresRetiredSections) {
       {"plain retired section",
        "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tDriver \"korrindal\"\n"
        "#EndSection",
-       "Section \"InputDevice\"\n\tDriver \"korrindal\"\nEndSection\n"},
-      {"trailing blanks and carriage returns go, blanks after the # stay",
+       "Section \"InputDevice\"\n\tDriver \"korrindal\"\nEndSection"},
+      {"only the # goes: blanks, tabs and carriage returns stay",
        "#Section \"InputDevice\"\r\n#kwelp_SECTION_COMMENTED_OUT\n#\tDriver \"korrindal\"  \r\n"
        "#EndSection\t",
-       "Section \"InputDevice\"\n\tDriver \"korrindal\"\nEndSection\n"},
-      {"empty and blank lines become empty",
+       "Section \"InputDevice\"\r\n\tDriver \"korrindal\"  \r\nEndSection\t"},
+      {"a # alone becomes empty, blanks behind a # stay, blanks without one become empty",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n#\n"
        "#  \t\r\n \t\n#EndSection",
-       "Section \"a\"\n\n\n\nEndSection\n"},
+       "Section \"a\"\n\n  \t\r\n\nEndSection"},
       {"the user's comments keep their own #",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n#\t# note\n## EndSection is below\n"
        "#EndSection",
-       "Section \"a\"\n\t# note\n# EndSection is below\nEndSection\n"},
+       "Section \"a\"\n\t# note\n# EndSection is below\nEndSection"},
       {"a mark line at the block's end ends the restore",
        "#Section \"a\"\n#\tx\n#kwelp_SECTION_COMMENTED_OUT\nSection \"Files\"",
-       "Section \"a\"\n\tx\nSection \"Files\"\n"},
+       "Section \"a\"\n\tx\nSection \"Files\""},
       {"of two mark lines in a row the second is restored, not removed",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n#kwelp_SECTION_COMMENTED_OUT\n#EndSection",
-       "Section \"a\"\nkwelp_SECTION_COMMENTED_OUT\nEndSection\n"},
+       "Section \"a\"\nkwelp_SECTION_COMMENTED_OUT\nEndSection"},
       {"of three, the first and the third go",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n#kwelp_SECTION_COMMENTED_OUT\n"
        "#kwelp_SECTION_COMMENTED_OUT\n#\tx\n#EndSection",
-       "Section \"a\"\nkwelp_SECTION_COMMENTED_OUT\n\tx\nEndSection\n"},
+       "Section \"a\"\nkwelp_SECTION_COMMENTED_OUT\n\tx\nEndSection"},
       {"a mark line first in the block: the restore starts there",
-       "#kwelp_SECTION_COMMENTED_OUT\n#\tx\n#EndSection\n# after", "\tx\nEndSection\n# after\n"},
+       "#kwelp_SECTION_COMMENTED_OUT\n#\tx\n#EndSection\n# after", "\tx\nEndSection\n# after"},
       {"no Section line before the mark: the restore starts at the line before it",
-       "# keep\n# note\n#kwelp_SECTION_COMMENTED_OUT\n#\tx", "# keep\n note\n\tx\n"},
+       "# keep\n# note\n#kwelp_SECTION_COMMENTED_OUT\n#\tx", "# keep\n note\n\tx"},
       {"the line pass runs over the restored lines",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tInputDevice \"kwelp\" #kwelp_LINE_ADDED\n"
        "##\tInputDevice \"x\" #kwelp_LINE_COMMENTED_OUT\n#EndSection",
-       "Section \"a\"\n\tInputDevice \"x\" \nEndSection\n"},
+       "Section \"a\"\n\tInputDevice \"x\"\nEndSection"},
   });
 }
 
@@ -107,13 +107,13 @@ TEST(RemoveMarkedTest, RestoresOnlyTheRetiredSectionsOfABlock) {
        "#  EndSection  \n\n# Section \"Device\"\n#   Identifier \"old\"\n# EndSection\n"
        "Section \"Screen\"",
        "Section \"Files\"\nEndSection\n"
-       "  Section \"InputDevice\"\n    Driver \"korrindal\"\n  EndSection\n\n"
-       "# Section \"Device\"\n#   Identifier \"old\"\n# EndSection\nSection \"Screen\"\n"},
+       "  Section \"InputDevice\"\n    Driver \"korrindal\"\n  EndSection  \n\n"
+       "# Section \"Device\"\n#   Identifier \"old\"\n# EndSection\nSection \"Screen\""},
       {"the user's commented-out section before it stays",
        "Section \"Files\"\nEndSection\n# Section \"Device\"\n# EndSection\n"
        "#\tSection \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tEndSection",
        "Section \"Files\"\nEndSection\n# Section \"Device\"\n# EndSection\n"
-       "\tSection \"InputDevice\"\n\tEndSection\n"},
+       "\tSection \"InputDevice\"\n\tEndSection"},
       {"two retired sections in one block",
        "Section \"Files\"\nEndSection\n"
        "#\tSection \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\t\tDriver \"korrindal\"\n"
@@ -122,15 +122,15 @@ TEST(RemoveMarkedTest, RestoresOnlyTheRetiredSectionsOfABlock) {
        "#\tEndSection",
        "Section \"Files\"\nEndSection\n"
        "\tSection \"InputDevice\"\n\t\tDriver \"korrindal\"\n\tEndSection\n\n# keep me\n"
-       "\tSection \"InputDevice\"\n\t\tIdentifier \"b\"\n\tEndSection\n"},
+       "\tSection \"InputDevice\"\n\t\tIdentifier \"b\"\n\tEndSection"},
       {"an indented section inside an unclosed live one",
        "Section \"Files\"\n\tFontPath \"x\"\n"
        "#  Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#  EndSection",
-       "Section \"Files\"\n\tFontPath \"x\"\n  Section \"InputDevice\"\n  EndSection\n"},
+       "Section \"Files\"\n\tFontPath \"x\"\n  Section \"InputDevice\"\n  EndSection"},
       {"the line pass still runs outside the restored section",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tEndSection\n"
        "#\tInputDevice \"x\" #kwelp_LINE_COMMENTED_OUT\n\tInputDevice \"kwelp\" #kwelp_LINE_ADDED",
-       "Section \"a\"\n\tEndSection\n\tInputDevice \"x\" \n"},
+       "Section \"a\"\n\tEndSection\n\tInputDevice \"x\""},
   });
 }
 
@@ -140,27 +140,32 @@ TEST(RemoveMarkedTest, KeepsARetiredLineWithoutItsHashAsRead) {
   expectRemoved({
       {"hand-written line in a retired section",
        "#Section \"a\"\n#kwelp_SECTION_COMMENTED_OUT\n  Option \"x\" \"1\"  \n#EndSection",
-       "Section \"a\"\n  Option \"x\" \"1\"  \nEndSection\n"},
+       "Section \"a\"\n  Option \"x\" \"1\"  \nEndSection"},
   });
 }
 
 TEST(RemoveMarkedTest, TakesBackMarkedLines) {
   expectRemoved({
-      {"retired layout line keeps the blank before its mark",
-       "\t#\tInputDevice \"Touchpad\" \"SendCoreEvents\" #kwelp_LINE_COMMENTED_OUT",
-       "\tInputDevice \"Touchpad\" \"SendCoreEvents\" \n"},
+      {"retired layout line: the #, the blank and the mark go",
+       "#\tInputDevice \"Touchpad\" \"SendCoreEvents\"\r #kwelp_LINE_COMMENTED_OUT",
+       "\tInputDevice \"Touchpad\" \"SendCoreEvents\"\r"},
       {"an inline comment stays with its #",
        "#\tInputDevice \"Touchpad\" \"SendCoreEvents\" # touchpad #kwelp_LINE_COMMENTED_OUT",
-       "\tInputDevice \"Touchpad\" \"SendCoreEvents\" # touchpad \n"},
+       "\tInputDevice \"Touchpad\" \"SendCoreEvents\" # touchpad"},
+      {"another shape: the text between the first and the last #",
+       "\t#\tInputDevice \"Touchpad\" #kwelp_LINE_COMMENTED_OUT", "\tInputDevice \"Touchpad\" "},
+      {"another shape: the mark not at the end",
+       "#\tInputDevice \"Touchpad\" #kwelp_LINE_COMMENTED_OUT # later",
+       "\tInputDevice \"Touchpad\" #kwelp_LINE_COMMENTED_OUT "},
       {"added lines in a row and at a block's end go",
        "Section \"ServerLayout\"\n\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n"
        "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\nEndSection\n# kwelp_LINE_ADDED",
-       "Section \"ServerLayout\"\nEndSection\n"},
+       "Section \"ServerLayout\"\nEndSection"},
       {"a line with both marks is restored, never dropped",
-       "#x #kwelp_LINE_ADDED #kwelp_LINE_COMMENTED_OUT", "x #kwelp_LINE_ADDED \n"},
+       "#x #kwelp_LINE_ADDED #kwelp_LINE_COMMENTED_OUT", "x #kwelp_LINE_ADDED"},
       {"marks in another case are no marks",
        "# KWELP_LINE_ADDED\n#x #kwelp_line_commented_out\nSection \"a\"\n#Kwelp_SECTION_ADDED",
-       "# KWELP_LINE_ADDED\n#x #kwelp_line_commented_out\nSection \"a\"\n#Kwelp_SECTION_ADDED\n"},
+       "# KWELP_LINE_ADDED\n#x #kwelp_line_commented_out\nSection \"a\"\n#Kwelp_SECTION_ADDED"},
   });
 }
 
@@ -169,9 +174,9 @@ TEST(RemoveMarkedTest, TakesBackMarkedLines) {
 TEST(RemoveMarkedTest, KeepsACommentedMarkWithoutTwoHashesAsRead) {
   expectRemoved({
       {"one #", "\tInputDevice \"a\" #kwelp_LINE_COMMENTED_OUT",
-       "\tInputDevice \"a\" #kwelp_LINE_COMMENTED_OUT\n"},
+       "\tInputDevice \"a\" #kwelp_LINE_COMMENTED_OUT"},
       {"no #", "kwelp_LINE_COMMENTED_OUT kwelp_LINE_ADDED",
-       "kwelp_LINE_COMMENTED_OUT kwelp_LINE_ADDED\n"},
+       "kwelp_LINE_COMMENTED_OUT kwelp_LINE_ADDED"},
   });
 }
 
@@ -180,6 +185,9 @@ namespace {
 // The remove edit as a walk by position over the blocks and lines, erasing as it goes: the
 // simplest statement of what the one-pass edit must give.
 std::string oracleUncommented(const std::string& line) {
+  if (!line.empty() && line[0] == '#') {
+    return line.substr(1);
+  }
   const std::string text = trim(line, kWhitespace);
   if (text.empty()) {
     return "";
@@ -233,7 +241,11 @@ void oracleRestore(std::vector<std::string>& lines) {
 
 void oracleLinePass(std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size();) {
-    if (oracleHolds(lines[i], kLineCommentedMark)) {
+    const std::string ending = " #" + std::string(kLineCommentedMark);
+    if (lines[i].starts_with('#') && lines[i].ends_with(ending)) {
+      lines[i] = lines[i].substr(1, lines[i].size() - 1 - ending.size());
+      ++i;
+    } else if (oracleHolds(lines[i], kLineCommentedMark)) {
       std::vector<std::string> pieces;
       split(lines[i], pieces, '#');
       if (pieces.size() >= 3) {
@@ -253,6 +265,24 @@ void oracleLinePass(std::vector<std::string>& lines) {
 }
 
 void oracleRemove(ConfigFile& config) {
+  // The one empty line that ends the file right after the last appended block goes with it.
+  std::size_t lastAdded = config.sections.size();
+  for (std::size_t p = 0; p < config.sections.size(); ++p) {
+    if (config.sections[p].added) {
+      lastAdded = p;
+    }
+  }
+  if (lastAdded < config.sections.size()) {
+    std::vector<std::string> rest;
+    for (std::size_t p = lastAdded + 1; p < config.sections.size(); ++p) {
+      rest.insert(rest.end(), config.sections[p].lines.begin(), config.sections[p].lines.end());
+    }
+    if (rest == std::vector<std::string>{""}) {
+      for (std::size_t p = lastAdded + 1; p < config.sections.size(); ++p) {
+        config.sections[p].lines.clear();
+      }
+    }
+  }
   for (std::size_t p = 0; p < config.sections.size();) {
     ConfigSection& section = config.sections[p];
     if (section.added) {
@@ -285,11 +315,14 @@ TEST(RemoveMarkedTest, MatchesTheWalkByPosition) {
       "#kwelp_SECTION_ADDED",
       "#\tIdentifier \"Touchpad\"",
       "#\tDriver \"korrindal\"  ",
+      "#\tDriver \"korrindal\" \t\r",
       "#",
       "  \t",
       "",
       "\tOption \"x\"",
       "#\tInputDevice \"Touchpad\" # c #kwelp_LINE_COMMENTED_OUT",
+      "#\tInputDevice \"Touchpad\"\r #kwelp_LINE_COMMENTED_OUT",
+      "# #kwelp_LINE_COMMENTED_OUT",
       "\tInputDevice \"a\" #kwelp_LINE_COMMENTED_OUT",
       "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED",
       "#a #kwelp_LINE_ADDED #kwelp_LINE_COMMENTED_OUT",

@@ -7,31 +7,35 @@
 
 namespace {
 
-// What may come first in a line before its value: a quote opens it, a comment hides it.
-constexpr char kValueOpeners[] = {kQuoteChar, kCommentChar, '\0'};
+// The bytes the server skips when it compares two names. Compared one by one: a search in a set
+// of bytes would cost a call for every byte of every name.
+bool isNameFiller(char ch) { return ch == '_' || ch == ' ' || ch == '\t'; }
 
-// The bytes the server skips when it compares two names.
-constexpr std::string_view kNameFillers = "_ \t";
-
-// The bytes that end a quoted value; the NUL byte needs the explicit length.
-constexpr std::string_view kValueEnds("\"\r\0", 3);
+// The bytes that end a quoted value.
+bool endsValue(char ch) { return ch == kQuoteChar || ch == '\r' || ch == '\0'; }
 
 }  // namespace
 
 std::optional<std::string_view> lineValue(std::string_view line) {
-  const std::string_view::size_type open = line.find_first_of(kValueOpeners);
-  if (open == std::string_view::npos || line[open] != kQuoteChar) {
+  // The opening quote is found at memchr's speed, and only then is the text before it searched
+  // for a comment: a search for either byte at once would call memchr for every byte.
+  const std::string_view::size_type open = line.find(kQuoteChar);
+  if (open == std::string_view::npos ||
+      line.substr(0, open).find(kCommentChar) != std::string_view::npos) {
     return std::nullopt;
   }
-  const std::string_view rest = line.substr(open + 1);
-  return rest.substr(0, rest.find_first_of(kValueEnds));
+  std::string_view::size_type end = open + 1;
+  while (end < line.size() && !endsValue(line[end])) {
+    ++end;
+  }
+  return line.substr(open + 1, end - open - 1);
 }
 
 std::string nameForm(std::string_view name) {
   std::string form;
   form.reserve(name.size());
   for (const char ch : name) {
-    if (kNameFillers.find(ch) == std::string_view::npos) {
+    if (!isNameFiller(ch)) {
       form += upperChar(ch);
     }
   }

@@ -18,8 +18,8 @@ const char kConfig[] =
     "\tDriver \"korrindal\"\n"
     "EndSection\n";
 
-// The remove mode's result for kConfig: it holds no mark, and the parse and write add "\n".
-const std::string kRemoved = std::string(kConfig) + "\n";
+// The remove mode's result for kConfig: it holds no mark, so it comes back byte for byte.
+const std::string kRemoved = kConfig;
 
 // A directory holding kConfig as in.conf, and the add and create modes' results for reference.
 struct Fixture {

@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The remove mode's result for kPlainConfig: the file holds no mark, and the parse and write add
-// "\n".
-const std::string kRemoved = std::string(kPlainConfig) + "\n";
+// The remove mode's result for kPlainConfig: the file holds no mark, so it comes back byte for
+// byte.
+const std::string kRemoved = kPlainConfig;
 
 // A configuration well past `size` bytes.
 std::string largeConfig(std::size_t size) {
@@ -69,8 +69,10 @@ TEST(OutputFileTest, ReportsAFailedWrite) {
 }
 
 TEST(OutputFileTest, FileSizeLimitLeavesTheFileWhole) {
-  const std::string original = largeConfig(256 * 1024);
   for (const char* mode : {"", "-r"}) {
+    // The remove mode is given marks to take out: a file without any it leaves untouched.
+    const std::string plain = largeConfig(256 * 1024);
+    const std::string original = *mode ? addModeResult(plain) : plain;
     ScopedTempDir dir;
     dir.writeFile("xorg.conf", original);
     std::vector<std::string> args = {"xorg.conf", "xorg.conf"};

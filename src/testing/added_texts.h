@@ -60,18 +60,4 @@ inline const std::string kLaptopAdded =
     "\n" +
     kDriverSection;
 
-// What the remove mode gives back for kLaptopAdded, before the empty lines that each run adds: the
-// retired layout line keeps the blank that stood before its mark.
-inline constexpr char kLaptopRestored[] =
-    "Section \"ServerLayout\"\n"
-    "\tIdentifier \"Layout0\"\n"
-    "\tInputDevice \"Touchpad0\" \"CorePointer\" \n"
-    "\tInputDevice \"Keyboard0\" \"CoreKeyboard\"\n"
-    "EndSection\n"
-    "\n"
-    "Section \"InputDevice\"\n"
-    "\tIdentifier \"Touchpad0\"\n"
-    "\tDriver \"korrindal\"\n"
-    "EndSection\n";
-
 #endif  // KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_

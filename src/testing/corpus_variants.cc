@@ -18,7 +18,7 @@ namespace {
 
 // A section the server reads: its Section line is not commented out, nor is it retired.
 bool isLive(const ConfigSection& section, const std::string& name) {
-  return section.name == toUpper(name) && !section.commentedOut && !section.lines.empty() &&
+  return section.name == nameForm(name) && !section.commentedOut && !section.lines.empty() &&
          !trim(section.lines.front(), kWhitespace).starts_with(kCommentChar);
 }
 
@@ -38,15 +38,6 @@ bool renameDriver(ConfigSection& section) {
     return true;
   }
   return false;
-}
-
-// The file's bytes again: its lines joined by line breaks, as parsing split them.
-std::string textOf(const ConfigFile& config) {
-  std::string text = writeText(config);
-  if (!text.empty()) {
-    text.pop_back();
-  }
-  return text;
 }
 
 }  // namespace
@@ -75,7 +66,7 @@ std::vector<DriverVariant> deviceVariants(const std::string& text) {
     }
     ConfigFile variant = original;
     if (renameDriver(variant.sections[i])) {
-      variants.push_back({textOf(variant), 1, original.sections[i].identifier});
+      variants.push_back({writeText(variant), 1, original.sections[i].identifier});
     }
   }
   return variants;
@@ -89,5 +80,5 @@ DriverVariant classVariant(const std::string& text) {
       ++renamed;
     }
   }
-  return {textOf(variant), renamed, ""};
+  return {writeText(variant), renamed, ""};
 }

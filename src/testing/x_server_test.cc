@@ -157,6 +157,50 @@ const Fixture kFixtures[] = {
      "        MatchDevicePath \"/dev/input/event*\"\n"
      "        Option \"TapButton1\" \"1\"\n"
      "EndSection\n"},
+    // Lines the server reads otherwise than by counting quotes: a quote in a comment, and
+    // section names spelt with blanks, "_" and small letters.
+    {"QuoteInTheCommentOfAnIdentifierLine",
+     "Section \"ServerLayout\"\n"
+     "\tIdentifier \"L\"\n"
+     "\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Touchpad\" # \"x\"\n"
+     "\tDriver \"korrindal\"\n"
+     "EndSection\n"},
+    {"QuoteInTheCommentOfASectionLine",
+     "Section \"ServerLayout\"\n"
+     "\tIdentifier \"L\"\n"
+     "\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\" # \"pad\"\n"
+     "\tIdentifier \"Touchpad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "EndSection\n"},
+    {"InputDeviceSpeltWithABlank",
+     "Section \"ServerLayout\"\n"
+     "\tIdentifier \"L\"\n"
+     "\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+     "EndSection\n"
+     "Section \"input device\"\n"
+     "\tIdentifier \"Touchpad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "EndSection\n"},
+    {"ServerLayoutSpeltWithAnUnderscore",
+     "Section \"Server_Layout\"\n"
+     "\tIdentifier \"L\"\n"
+     "\tInputDevice \"Touchpad\" \"CorePointer\"\n"
+     "EndSection\n"
+     "Section \"InputDevice\"\n"
+     "\tIdentifier \"Touchpad\"\n"
+     "\tDriver \"korrindal\"\n"
+     "EndSection\n"},
+    {"InputClassSpeltWithAnUnderscore",
+     "Section \"Input_Class\"\n"
+     "\tIdentifier \"touchpad catchall\"\n"
+     "\tDriver \"korrindal\"\n"
+     "\tMatchIsTouchpad \"on\"\n"
+     "EndSection\n"},
 };
 
 // A multi-seat layout names a device whose identifier holds the retired one's.
