@@ -3,6 +3,7 @@
 // failure to write reported by the run; streams and devices written directly.
 #include "output/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "testing/end_to_end.h"
+#include "testing/same_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -85,7 +87,7 @@ TEST(OutputFileTest, FileSizeLimitLeavesTheFileWhole) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Failed to write new xorg.conf file: xorg.conf\n");
-    EXPECT_TRUE(dir.readFile("xorg.conf") == original);
+    EXPECT_TRUE(sameBytes(dir.readFile("xorg.conf"), original));
     EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});  // no temporary file left
   }
 }
@@ -149,4 +151,82 @@ TEST(OutputFileTest, AppendOnlyDirectoryIsLeftAsItWas) {
   EXPECT_EQ(created.err, "");
   EXPECT_EQ(dir.readFile("logs/new.conf"), addModeResult(kPlainConfig));
   EXPECT_EQ(names, "new.conf\nxorg.conf\n");
+}
+
+// A run whose result is the file it read, in place, leaves that file as it is: the same inode,
+// times and other links, and no temporary. The output is the input by device and inode, whatever
+// the names; and a file the user may not write is no failure when nothing is to be written.
+TEST(OutputFileTest, NothingToChangeLeavesTheFileUntouched) {
+  const std::string marked = addModeResult(kPlainConfig);
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* content;  // xorg.conf before the run
+    const char* output;   // the file whose inode and times are watched
+    bool unchanged;
+  } const cases[] = {
+      {"remove in place, no marks", "\"$TOOL\" -r xorg.conf xorg.conf", kPlainConfig, "xorg.conf",
+       true},
+      {"the output named through a link", "\"$TOOL\" -r xorg.conf link.conf", kPlainConfig,
+       "xorg.conf", true},
+      {"the input read through a link", "\"$TOOL\" -r link.conf xorg.conf", kPlainConfig,
+       "xorg.conf", true},
+      {"the input on standard input", "\"$TOOL\" -r /dev/stdin xorg.conf < xorg.conf", kPlainConfig,
+       "xorg.conf", true},
+      {"a read-only file", "chmod 444 xorg.conf && \"$TOOL\" -r xorg.conf xorg.conf", kPlainConfig,
+       "xorg.conf", true},
+      {"marks to take out", "\"$TOOL\" -r xorg.conf xorg.conf", marked.c_str(), "xorg.conf", false},
+      {"the same bytes in another file", "\"$TOOL\" -r xorg.conf other.conf", kPlainConfig,
+       "other.conf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.writeFile("xorg.conf", c.content);
+    dir.writeFile("other.conf", kPlainConfig);
+    fs::create_symlink("xorg.conf", dir.path() / "link.conf");
+    const fs::path watched = dir.path() / c.output;
+    fs::create_hard_link(watched, dir.path() / "hard.conf");
+    // A time in the past, so that any write would show.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, watched.c_str(), past, 0), 0);
+    const std::string before = readBytes(watched);
+    struct stat old;
+    ASSERT_EQ(stat(watched.c_str(), &old), 0);
+
+    const ToolResult result = runShell(dir.path(), c.script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    struct stat now;
+    ASSERT_EQ(stat(watched.c_str(), &now), 0);
+    EXPECT_EQ(
+        now.st_ino == old.st_ino && now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_nlink == 2,
+        c.unchanged);
+    EXPECT_EQ(dir.readFile("hard.conf"), before);  // the other link keeps the old text
+    EXPECT_EQ(dir.list(),
+              (std::vector<std::string>{"hard.conf", "link.conf", "other.conf", "xorg.conf"}));
+  }
+}
+
+// The check comes before anything is opened for writing: a user who may read the file but not
+// write it, nor create files beside it, finds nothing to change and no failure.
+TEST(OutputFileTest, NothingToChangeNeedsNoWritePermission) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own the file as another user";
+  }
+  ScopedTempDir dir;
+  fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+  dir.writeFile("xorg.conf", kPlainConfig);
+  fs::permissions(dir.path() / "xorg.conf", static_cast<fs::perms>(0644));
+  ToolOptions options;
+  options.unprivileged = true;
+  const ToolResult untouched = runTool(dir.path(), {"-r", "xorg.conf", "xorg.conf"}, options);
+  EXPECT_EQ(untouched.status, 0);
+  EXPECT_EQ(untouched.err, "");
+  const ToolResult refused = runTool(dir.path(), {"xorg.conf", "xorg.conf"}, options);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Failed to open new xorg.conf file: xorg.conf\n");
+  EXPECT_EQ(dir.readFile("xorg.conf"), kPlainConfig);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }
