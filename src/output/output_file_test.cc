@@ -130,6 +130,9 @@ TEST(RunOutputTest, ReportsANameThatNamesNoWritableFile) {
 
 // Run as nobody when the tests run as root, whom no permission stops.
 TEST(RunOutputTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
+  }
   struct Case {
     const char* name;
     mode_t fileMode;  // 0 when there is no output file yet
@@ -172,6 +175,9 @@ TEST(RunOutputTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
 }
 
 TEST(RunOutputTest, UnreadableInputIsAnOpenFailure) {
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
+  }
   ScopedTempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
   dir.writeFile("in", kConfig);
@@ -198,7 +204,7 @@ TEST(RunOutputTest, ReplacedFileKeepsItsModeBits) {
 
 // Only root may give a file away, so only a run as root shows the owner kept. It also shows a
 // read-only file replaced: root could have truncated it.
-TEST(RunOutputTest, RootKeepsTheOwnerOfAReplacedFile) {
+TEST(RunOutputAsRootTest, KeepsTheOwnerOfAReplacedFile) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root";
   }
@@ -295,7 +301,7 @@ TEST(RunOutputTest, WritesStreamsAndDevicesDirectly) {
 // Links in a shared directory such as /tmp are followed as the kernel's protected_symlinks would,
 // whatever the sysctl says: only a link of the running user or of the directory's owner. Run as
 // root, whom nothing else would stop.
-TEST(RunOutputTest, LinksInASharedDirectoryNeedATrustedOwner) {
+TEST(RunOutputAsRootTest, LinksInASharedDirectoryNeedATrustedOwner) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to own files as others";
   }
@@ -332,9 +338,12 @@ TEST(RunOutputTest, LinksInASharedDirectoryNeedATrustedOwner) {
 
 // A user who may write a file but does not own it cannot give the replacement away: the file
 // becomes the user's, as a new one would, and keeps its mode bits.
-TEST(RunOutputTest, UnprivilegedUserTakesOverAFileItMayWrite) {
+TEST(RunOutputAsRootTest, UnprivilegedUserTakesOverAFileItMayWrite) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to own the file as another user";
+  }
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
   }
   ScopedTempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
