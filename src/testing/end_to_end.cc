@@ -199,7 +199,8 @@ class UnprivilegedCopy {
     const ToolResult probe = runProgram(dir_.path(), path_.c_str(), {path_, "--version"}, options);
     if (probe.status != 0) {
       unavailable_ = "the user nobody cannot run the tool copied to " + path_.string() +
-                     " (status " + std::to_string(probe.status) + "): " + probe.err;
+                     " (status " + std::to_string(probe.status) +
+                     "): " + probe.err.substr(0, probe.err.find_last_not_of('\n') + 1);
     }
   }
 
