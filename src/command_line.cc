@@ -9,8 +9,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   }
   // Index of the first file name: after the option, if the first argument is one.
   std::size_t next = 1;
-  if (args[0] == kHelpOption) {
+  if (args[0] == kHelpOption || args[0] == kLongHelpOption) {
     result.mode = Mode::kHelp;
+    return result;
+  } else if (args[0] == kVersionOption) {
+    result.mode = Mode::kVersion;
     return result;
   } else if (args[0] == kRemoveOption) {
     result.mode = Mode::kRemove;

@@ -12,8 +12,11 @@ inline constexpr char kDefaultOutputPath[] = "xorg.conf.kwelp";
 inline constexpr char kHelpOption[] = "-h";
 inline constexpr char kRemoveOption[] = "-r";
 inline constexpr char kCreateOption[] = "-c";
+// The two long options every program is expected to know; no one names a file after them.
+inline constexpr char kLongHelpOption[] = "--help";
+inline constexpr char kVersionOption[] = "--version";
 
-enum class Mode { kAdd, kRemove, kCreate, kHelp };
+enum class Mode { kAdd, kRemove, kCreate, kHelp, kVersion };
 
 struct CommandLine {
   Mode mode = Mode::kAdd;

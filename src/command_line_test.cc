@@ -16,6 +16,8 @@ const char* modeName(Mode mode) {
       return "create";
     case Mode::kHelp:
       return "help";
+    case Mode::kVersion:
+      return "version";
   }
   return "?";
 }
@@ -43,8 +45,16 @@ TEST(CommandLineTest, ChoosesModeAndFileNames) {
       {{"-c"}, "create", "xorg.conf", "xorg.conf.kwelp"},
       {{"-c", "out"}, "create", "xorg.conf", "out"},
       {{"-c", "out", "ignored"}, "create", "xorg.conf", "out"},
+      {{"--help"}, "help", "xorg.conf", "xorg.conf.kwelp"},
+      {{"--help", "in", "out"}, "help", "xorg.conf", "xorg.conf.kwelp"},
+      {{"--version"}, "version", "xorg.conf", "xorg.conf.kwelp"},
+      {{"--version", "in", "out"}, "version", "xorg.conf", "xorg.conf.kwelp"},
+      {{"in", "--version"}, "add", "in", "--version"},
+      {{"-r", "--help"}, "remove", "--help", "xorg.conf.kwelp"},
       // Anything else that begins with a hyphen is an input file name.
-      {{"--help"}, "add", "--help", "xorg.conf.kwelp"},
+      {{"--help=x"}, "add", "--help=x", "xorg.conf.kwelp"},
+      {{"--versio"}, "add", "--versio", "xorg.conf.kwelp"},
+      {{"--Version"}, "add", "--Version", "xorg.conf.kwelp"},
       {{"-hh"}, "add", "-hh", "xorg.conf.kwelp"},
       {{"-x", "out"}, "add", "-x", "out"},
       {{"-R"}, "add", "-R", "xorg.conf.kwelp"},

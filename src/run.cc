@@ -23,6 +23,10 @@ constexpr char kOpenOutputFailed[] = "Failed to open new xorg.conf file: ";
 constexpr char kWriteOutputFailed[] = "Failed to write new xorg.conf file: ";
 constexpr char kCreateFailed[] = "Failed to create xorg.conf file: ";
 
+// The version line names the tool as it is installed, whatever it was invoked as. The version is
+// the build's project version.
+constexpr char kVersionLine[] = "kwelp-xconfig " KWELP_XCONFIG_VERSION;
+
 void printHelp(const char* programName) {
   std::cout << "Usage: " << programName << " [OPTION] <infile> <outfile>" << std::endl;
   std::cout << "\tinfile:  The file to be processed. Default = " << kDefaultInputPath << std::endl;
@@ -66,6 +70,10 @@ int run(int argc, char** argv) {
   if (commandLine.mode == Mode::kHelp) {
     printHelp(argc > 0 ? argv[0] : "");
     // A help text that did not reach its reader is a failure, with nowhere to say so.
+    return std::cout.good() ? 0 : 1;
+  }
+  if (commandLine.mode == Mode::kVersion) {
+    std::cout << kVersionLine << std::endl;
     return std::cout.good() ? 0 : 1;
   }
   if (commandLine.mode == Mode::kCreate) {

@@ -20,7 +20,8 @@ const char kHelpTail[] =
 
 TEST(RunTest, HelpNamesTheProgramAsInvokedAndTouchesNothing) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-h"}, std::vector<std::string>{"-h", "in", "out"}}) {
+       {std::vector<std::string>{"-h"}, std::vector<std::string>{"-h", "in", "out"},
+        std::vector<std::string>{"--help", "in", "out"}}) {
     ScopedTempDir dir;
     const ToolResult result = runTool(dir.path(), args, "./some/kx");
     EXPECT_EQ(result.status, 0);
@@ -28,6 +29,16 @@ TEST(RunTest, HelpNamesTheProgramAsInvokedAndTouchesNothing) {
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(dir.list().empty());
   }
+}
+
+TEST(RunTest, VersionIsOneLineWithTheInstalledNameAndTouchesNothing) {
+  ScopedTempDir dir;
+  dir.writeFile("xorg.conf", kPlainConfig);
+  const ToolResult result = runTool(dir.path(), {"--version", "xorg.conf", "out"}, "./some/kx");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "kwelp-xconfig " KWELP_XCONFIG_VERSION "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }
 
 // A file-size limit on the standard streams fails the run with status 1; the signal that it

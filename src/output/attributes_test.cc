@@ -51,7 +51,7 @@ TEST(AttributesTest, ReplacedFileKeepsItsModeBits) {
 
 // Only root may give a file away, so only a run as root shows the owner kept. It also shows a
 // read-only file replaced: root could have truncated it.
-TEST(AttributesTest, RootKeepsTheOwnerOfAReplacedFile) {
+TEST(AttributesAsRootTest, KeepsTheOwnerOfAReplacedFile) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root";
   }
@@ -71,9 +71,12 @@ TEST(AttributesTest, RootKeepsTheOwnerOfAReplacedFile) {
 
 // A user who may write a file but does not own it cannot give the replacement away: the file
 // becomes the user's, as a new one would, and keeps its mode bits.
-TEST(AttributesTest, UnprivilegedUserTakesOverAFileItMayWrite) {
+TEST(AttributesAsRootTest, UnprivilegedUserTakesOverAFileItMayWrite) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to own the file as another user";
+  }
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
   }
   ScopedTempDir dir;
   fs::permissions(dir.path(), fs::perms::all);

@@ -60,7 +60,7 @@ TEST(LinksTest, SymbolicLinkHasItsTargetReplaced) {
 // Links in a shared directory such as /tmp are followed as the kernel's protected_symlinks would,
 // whatever the sysctl says: only a link of the running user or of the directory's owner, for the
 // output and the input alike. Run as root, whom nothing else would stop.
-TEST(LinksTest, LinksInASharedDirectoryNeedATrustedOwner) {
+TEST(LinksAsRootTest, LinksInASharedDirectoryNeedATrustedOwner) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to own files as others";
   }
@@ -107,7 +107,7 @@ TEST(LinksTest, LinksInASharedDirectoryNeedATrustedOwner) {
 // /proc/PID/root and /proc/PID/cwd stand for that process's root and working directory, in its
 // own mount namespace: a file there is the file that process sees, not the one of the same name
 // here.
-TEST(LinksTest, ProcessRootReachesTheFileThatProcessSees) {
+TEST(LinksAsRootTest, ProcessRootReachesTheFileThatProcessSees) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to make a mount namespace";
   }

@@ -29,7 +29,7 @@ TEST(OpenFailureTest, ReportsAnInputThatCannotBeRead) {
       {{"missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
       {{"-r", "missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
       {{"-hh", "out"}, "Failed to open xorg.conf file: -hh\n"},
-      {{"--help", "out"}, "Failed to open xorg.conf file: --help\n"},
+      {{"--helpx", "out"}, "Failed to open xorg.conf file: --helpx\n"},
       {{"adir", "out"}, "Failed to open xorg.conf file: adir\n"},  // a directory fails to read
       {{"-r", "adir", "out"}, "Failed to open xorg.conf file: adir\n"},
       {{"adir/", "out"}, "Failed to open xorg.conf file: adir/\n"},
@@ -55,6 +55,9 @@ TEST(OpenFailureTest, ReportsAnInputThatCannotBeRead) {
 
 // Run as nobody when the tests run as root, whom no permission stops.
 TEST(OpenFailureTest, UnreadableInputIsAnOpenFailure) {
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
+  }
   ScopedTempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
   dir.writeFile("in", kPlainConfig);
@@ -100,6 +103,9 @@ TEST(OpenFailureTest, ReportsAnOutputThatCannotBeOpened) {
 
 // Run as nobody when the tests run as root, whom no permission stops.
 TEST(OpenFailureTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
+  }
   struct Case {
     const char* name;
     mode_t fileMode;  // 0 when there is no output file yet

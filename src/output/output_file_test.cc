@@ -132,7 +132,7 @@ TEST(OutputFileTest, WritesStreamsAndDevicesDirectly) {
 // A directory that would refuse the rename or the removal of a temporary (append-only, or
 // immutable) is found out before the temporary takes a name: replacing a file there fails as an
 // output that cannot be opened, leaving nothing behind, while a new file is still created.
-TEST(OutputFileTest, AppendOnlyDirectoryIsLeftAsItWas) {
+TEST(OutputFileAsRootTest, AppendOnlyDirectoryIsLeftAsItWas) {
   ScopedTempDir dir;
   fs::create_directory(dir.path() / "logs");
   dir.writeFile("logs/xorg.conf", kPlainConfig);
@@ -211,9 +211,12 @@ TEST(OutputFileTest, NothingToChangeLeavesTheFileUntouched) {
 
 // The check comes before anything is opened for writing: a user who may read the file but not
 // write it, nor create files beside it, finds nothing to change and no failure.
-TEST(OutputFileTest, NothingToChangeNeedsNoWritePermission) {
+TEST(OutputFileAsRootTest, NothingToChangeNeedsNoWritePermission) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to own the file as another user";
+  }
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
   }
   ScopedTempDir dir;
   fs::permissions(dir.path(), static_cast<fs::perms>(0755));

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +121,15 @@ std::string readAll(int fd) {
 
 namespace {
 
+// Ends the child with status 127, saying why on the captured standard error so that a test's
+// status 127 does not come alone.
+[[noreturn]] void failInChild(const char* what, const char* executable) {
+  const std::string message = std::string(what) + " " + executable + ": " + strerror(errno) + "\n";
+  const ssize_t ignored = write(2, message.data(), message.size());
+  static_cast<void>(ignored);
+  _exit(127);
+}
+
 // Runs `executable` with `argvStrings` in `dir`, as runTool describes.
 ToolResult runProgram(const fs::path& dir, const char* executable,
                       std::vector<std::string> argvStrings, const ToolOptions& options) {
@@ -148,14 +158,16 @@ ToolResult runProgram(const fs::path& dir, const char* executable,
                         ? outPipe[1]
                         : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0 || !applyOptions(options)) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(127);
+    }
+    if (chdir(dir.c_str()) != 0 || !applyOptions(options)) {
+      failInChild("cannot set up the run of", executable);
     }
     // The tool starts with the three standard streams only, whatever the test runner left open.
     closefrom(3);
     execv(executable, argv.data());
-    _exit(127);
+    failInChild("cannot run", executable);
   }
   ToolResult result;
   if (options.stdoutToPipe) {
@@ -173,15 +185,67 @@ ToolResult runProgram(const fs::path& dir, const char* executable,
   return result;
 }
 
+// A copy of the built tool for the runs as nobody, made on first use and removed at exit, with
+// the reason why nobody cannot run it when that is so.
+class UnprivilegedCopy {
+ public:
+  UnprivilegedCopy() : path_(dir_.path() / fs::path(KWELP_XCONFIG_BINARY).filename()) {
+    std::error_code error;
+    fs::permissions(dir_.path(), static_cast<fs::perms>(0755), error);
+    if (!error) {
+      fs::copy_file(KWELP_XCONFIG_BINARY, path_, error);
+    }
+    if (!error) {
+      fs::permissions(path_, static_cast<fs::perms>(0755), error);
+    }
+    if (error) {
+      unavailable_ = "cannot copy the tool to " + path_.string() + ": " + error.message();
+      return;
+    }
+    // The directories above the copy, and the user nobody itself, are only proved by a run.
+    ToolOptions options;
+    options.unprivileged = true;
+    const ToolResult probe = runProgram(dir_.path(), path_.c_str(), {path_, "--version"}, options);
+    if (probe.status != 0) {
+      unavailable_ = "the user nobody cannot run the tool copied to " + path_.string() +
+                     " (status " + std::to_string(probe.status) +
+                     "): " + probe.err.substr(0, probe.err.find_last_not_of('\n') + 1);
+    }
+  }
+
+  const fs::path& path() const { return path_; }
+  const std::string& unavailable() const { return unavailable_; }
+
+ private:
+  ScopedTempDir dir_;
+  fs::path path_;
+  std::string unavailable_;
+};
+
+const UnprivilegedCopy& unprivilegedCopy() {
+  static const UnprivilegedCopy copy;
+  return copy;
+}
+
 }  // namespace
+
+std::string unprivilegedRunUnavailable() {
+  return geteuid() == 0 ? unprivilegedCopy().unavailable() : std::string();
+}
 
 ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
                    const ToolOptions& options) {
+  std::string executable = KWELP_XCONFIG_BINARY;
+  if (options.unprivileged && geteuid() == 0) {
+    if (!unprivilegedCopy().unavailable().empty()) {
+      throw std::runtime_error(unprivilegedCopy().unavailable());
+    }
+    executable = unprivilegedCopy().path().string();
+  }
   std::vector<std::string> argv;
-  argv.push_back(options.programName.empty() ? std::string(KWELP_XCONFIG_BINARY)
-                                             : options.programName);
+  argv.push_back(options.programName.empty() ? executable : options.programName);
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(dir, KWELP_XCONFIG_BINARY, argv, options);
+  return runProgram(dir, executable.c_str(), argv, options);
 }
 
 ToolResult runShell(const fs::path& dir, const std::string& script) {

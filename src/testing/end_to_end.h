@@ -46,7 +46,8 @@ struct ToolOptions {
   // The tool's umask; the test process's own when negative.
   int fileCreationMask = -1;
   // When the tests run as root, the tool runs as the unprivileged user nobody, so that file
-  // permissions apply to it. The files it needs must then be open to that user.
+  // permissions apply to it. The files it needs must then be open to that user, and a test asks
+  // unprivilegedRunUnavailable() first.
   bool unprivileged = false;
   // Standard output is a pipe instead of a file.
   bool stdoutToPipe = false;
@@ -73,6 +74,13 @@ inline constexpr char kPlainConfig[] =
 
 // The user and group id of nobody, the user of ToolOptions::unprivileged.
 inline constexpr unsigned kUnprivilegedId = 65534;
+
+// Why the tool cannot run as the user nobody here, for a test to skip with; empty when it can, or
+// when the tests do not run as root and ToolOptions::unprivileged changes nothing. The build tree
+// may lie where nobody cannot reach it (a clone in a home directory of mode 700), so such runs
+// start a copy of the tool in a directory of its own under the temporary directory, open to
+// every user; the reason is given when nobody cannot run even that copy.
+std::string unprivilegedRunUnavailable();
 
 // Reads a whole file, byte for byte.
 std::string readBytes(const std::filesystem::path& path);
