@@ -9,7 +9,20 @@ namespace {
 
 // The bytes the server skips when it compares two names. Compared one by one: a search in a set
 // of bytes would cost a call for every byte of every name.
-bool isNameFiller(char ch) { return ch == '_' || ch == ' ' || ch == '\t'; }
+constexpr bool isNameFiller(char ch) { return ch == '_' || ch == ' ' || ch == '\t'; }
+
+// Whether `key` holds none of the bytes nameForm drops: then it is its own name form, and a section
+// name held in that form equals it exactly when the server takes the two names for one.
+consteval bool isNameForm(std::string_view key) {
+  for (const char ch : key) {
+    if (isNameFiller(ch)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(isNameForm(kInputDeviceKey) && isNameForm(kInputClassKey) &&
+              isNameForm(kServerLayoutKey));
 
 // The bytes that end a quoted value.
 bool endsValue(char ch) { return ch == kQuoteChar || ch == '\r' || ch == '\0'; }

@@ -17,8 +17,9 @@ inline constexpr char kServerLayout[] = "ServerLayout";
 
 // The keywords that are looked for, upper-cased: lines are compared after upper-casing, and section
 // names are held in the form the server compares names in (nameForm), which for these keywords is
-// the keyword upper-cased. Spelt out rather than built at start-up, so that they are ready before
-// any code runs; the checks at the end of this file hold each to its keyword.
+// the keyword upper-cased (server_names.cc checks that). Spelt out rather than built at start-up,
+// so that they are ready before any code runs; the checks at the end of this file hold each to its
+// keyword.
 inline constexpr char kSectionKey[] = "SECTION";
 inline constexpr char kEndSectionKey[] = "ENDSECTION";
 inline constexpr char kIdentifierKey[] = "IDENTIFIER";
@@ -65,13 +66,6 @@ consteval bool isUpperCased(std::string_view key, std::string_view word) {
   }
   return true;
 }
-// Whether `key` holds none of the bytes nameForm drops: then it is its own name form, and a section
-// name held in that form equals it exactly when the server takes the two names for one.
-consteval bool isNameForm(std::string_view key) {
-  return key.find_first_of("_ \t") == std::string_view::npos;
-}
-static_assert(isNameForm(kInputDeviceKey) && isNameForm(kInputClassKey) &&
-              isNameForm(kServerLayoutKey));
 static_assert(isUpperCased(kSectionKey, kSection));
 static_assert(isUpperCased(kEndSectionKey, kEndSection));
 static_assert(isUpperCased(kIdentifierKey, kIdentifier));

@@ -37,19 +37,18 @@ bool isOwnDescriptorDirectory(const struct stat& directory) {
     UniqueFd fd;
     struct stat status = {};
   };
-  static Held held[std::size(kOwnDescriptorDirectories)];
-  static bool opened = false;
-  if (!opened) {
-    opened = true;
-    for (std::size_t i = 0; i < std::size(held); ++i) {
-      held[i].fd = openPath(AT_FDCWD, kOwnDescriptorDirectories[i], O_PATH | O_DIRECTORY);
-      if (held[i].fd && fstat(held[i].fd.get(), &held[i].status) != 0) {
-        held[i].fd.reset();
+  static const std::vector<Held> held = [] {
+    std::vector<Held> opened;
+    for (const char* name : kOwnDescriptorDirectories) {
+      Held own{openPath(AT_FDCWD, name, O_PATH | O_DIRECTORY)};
+      if (own.fd && fstat(own.fd.get(), &own.status) == 0) {
+        opened.push_back(std::move(own));
       }
     }
-  }
+    return opened;
+  }();
   for (const Held& own : held) {
-    if (own.fd && own.status.st_dev == directory.st_dev && own.status.st_ino == directory.st_ino) {
+    if (own.status.st_dev == directory.st_dev && own.status.st_ino == directory.st_ino) {
       return true;
     }
   }

@@ -30,6 +30,8 @@ import sys
 import tempfile
 import time
 
+from fault_injection import ptrace_problem
+
 SKIPPED = 77
 NOBODY = 65534
 AT_FDCWD = -100
@@ -57,15 +59,6 @@ APPEARED = b"a file that appeared meanwhile\n"
 # How long strace holds the tool before it names its result, and when the file appears.
 NAMING_DELAY = 1000000
 APPEARS_AFTER = 0.3
-
-
-def skip_reason():
-    if shutil.which("strace") is None:
-        return "strace is not installed"
-    probe = subprocess.run(["strace", "-qq", "-o", os.devnull, "true"], capture_output=True)
-    if probe.returncode != 0:
-        return "ptrace is not permitted here"
-    return ""
 
 
 def swap_forever(shared):
@@ -199,7 +192,7 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--runs", type=int, default=300)
     options = parser.parse_args()
-    reason = skip_reason()
+    reason = ptrace_problem()
     if reason:
         print("SKIPPED: " + reason)
         return SKIPPED
