@@ -74,7 +74,14 @@ if [ -e "$conf" ]; then
   cp -a "$conf" "$saved_conf"
 fi
 restore() {
-  dpkg --purge "$driver" kwelp-xconfig >/dev/null 2>&1 || true
+  if ! dpkg --purge "$driver" >/dev/null 2>&1; then
+    # Scripts that fail would keep the driver installed for good: give it scripts that do not.
+    for script in prerm postrm; do
+      printf '#!/bin/sh\nexit 0\n' >"/var/lib/dpkg/info/$driver.$script"
+    done
+    dpkg --purge "$driver" >/dev/null 2>&1 || true
+  fi
+  dpkg --purge kwelp-xconfig >/dev/null 2>&1 || true
   if [ -d "$x11_aside" ]; then
     rm -rf /etc/X11
     mv "$x11_aside" /etc/X11
