@@ -47,7 +47,7 @@ options:
   backup:
     description:
       - Before changing the file, and only then, keep a copy of the old one beside it, named with
-        a time stamp. Its name is returned as RV(backup_file).
+        a time stamp. Its name is returned as C(backup_file).
     type: bool
     default: false
 attributes:
