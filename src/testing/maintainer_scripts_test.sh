@@ -5,7 +5,9 @@
 # install, reinstall, upgrade, remove, install again, purge, ten installs and removals, and last
 # the driver removed, kwelp-xconfig purged and the driver purged. It does so once on a machine
 # whose /etc/X11/xorg.conf is the example configuration and once on one without the file, and
-# after every step checks dpkg's state of the driver package and the file byte for byte.
+# after every step checks dpkg's state of the driver package and the file byte for byte. On the
+# way it also deletes the file as an administrator would, removes /etc/X11, and takes
+# kwelp-xconfig away before the driver, where the scripts must warn and go on.
 #
 # It installs and purges packages and changes /etc/X11, so it runs only as root and only when
 # KWELP_XCONFIG_PACKAGE names the kwelp-xconfig .deb to install (the package's own maintainer
@@ -192,6 +194,20 @@ for setup in "the example configuration" "no configuration"; do
     fi
     step "purge without /etc/X11" unknown none -- --purge "$driver"
     mv "$x11_aside" /etc/X11
+  fi
+
+  if [ "$setup" = "the example configuration" ]; then
+    # With kwelp-xconfig gone before the driver, as only a forced removal leaves it, the prerm
+    # warns and leaves the file as it is.
+    step "install before kwelp-xconfig goes" ii configured -- --install "$v1"
+    dpkg --force-depends --purge kwelp-xconfig >/dev/null 2>&1
+    step "remove without kwelp-xconfig" rc configured -- --remove "$driver"
+    if ! grep -q "kwelp-xconfig is not installed" "$scratch/dpkg.log"; then
+      echo "FAILED: the removal without kwelp-xconfig did not warn" >&2
+      failures=$((failures + 1))
+    fi
+    cp "$example" "$conf"
+    dpkg --install "$KWELP_XCONFIG_PACKAGE" >/dev/null
   fi
 
   step "install before the last removal" ii configured -- --install "$v1"
