@@ -124,6 +124,31 @@ TEST(RemoveModeTest, UndoesWhatEarlierVersionsWrote) {
       {"both sections after a file without a final line break",
        "Section \"Files\"\nEndSection\n" + kBothSections, "Section \"Files\"\nEndSection"},
       {"both sections after an empty file", "\n" + kBothSections, ""},
+      {"what a build whose remove mode added line breaks wrote for carriage returns, a trailing "
+       "blank and no final line break, copied from its output",
+       "Section \"ServerLayout\"\r\n"
+       "#\tInputDevice \"Pad\" \"CorePointer\" \r #kwelp_LINE_COMMENTED_OUT\n"
+       "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n"
+       "EndSection\r\n"
+       "#Section \"InputDevice\"\r\n"
+       "#kwelp_SECTION_COMMENTED_OUT\n"
+       "#\tIdentifier \"Pad\"\r\n"
+       "#\tDriver \"korrindal\"\t\r\n"
+       "#EndSection\n"
+       "Section\t\"InputDevice\"\n"
+       "#kwelp_SECTION_ADDED\n"
+       "\tIdentifier\t\"kwelp\"\n"
+       "\tDriver\t\"kwelp\"\n"
+       "\tOption\t\"Device\"\t\"/dev/input/mice\"\n"
+       "\tOption\t\"SendCoreEvents\"\t\"true\"\n"
+       "EndSection\n",
+       "Section \"ServerLayout\"\r\n"
+       "\tInputDevice \"Pad\" \"CorePointer\" \r\n"
+       "EndSection\r\n"
+       "Section \"InputDevice\"\r\n"
+       "\tIdentifier \"Pad\"\r\n"
+       "\tDriver \"korrindal\"\t\r\n"
+       "EndSection"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(removeMode(c.written), c.read) << c.name;
