@@ -3,6 +3,7 @@
 // a directory named by KWELP_XCONFIG_CORPUS when it is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -45,30 +46,65 @@ bool isLiveLayout(const ConfigSection& section) {
   return start == std::string::npos || first[start] != '#';
 }
 
+std::string blockText(const ConfigSection& section) {
+  std::string text;
+  for (const std::string& line : section.lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Whether the edit built the block: parsing flags every block that holds the section-added mark.
+bool builtByEdit(const ConfigSection& section) {
+  return !section.added && std::find(section.lines.begin(), section.lines.end(),
+                                     "#kwelp_SECTION_ADDED") != section.lines.end();
+}
+
 // Checks that `written`, the add edit's output for a document of `blocksRead` blocks, is what the
-// tool has always written: the input with its lines edited, a line break, then the appended
-// sections, every line of them ending with a line break.
-void expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
+// tool writes: the input with its lines edited, then either nothing, or a line break and the
+// appended sections, every line of them ending with a line break. A file whose driver section an
+// earlier version appended gets the class right after that section instead. Returns whether
+// anything was appended.
+bool expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
                          const std::string& written) {
   std::string edited;
-  for (std::size_t i = 0; i < blocksRead; ++i) {
-    for (const std::string& line : config.sections[i].lines) {
-      edited += line + "\n";
-    }
-  }
-  if (config.sections.size() == blocksRead) {
-    EXPECT_TRUE(sameBytes(written + "\n", edited)) << "nothing appended";
-    return;
-  }
+  std::string inserted;
   std::string appended;
-  for (std::size_t i = blocksRead; i + 1 < config.sections.size(); ++i) {
-    for (const std::string& line : config.sections[i].lines) {
-      appended += line + "\n";
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < config.sections.size(); ++i) {
+    const ConfigSection& section = config.sections[i];
+    if (!builtByEdit(section)) {
+      if (read < blocksRead) {
+        edited += blockText(section);
+        ++read;
+      } else {
+        EXPECT_EQ(i + 1, config.sections.size()) << "a block after the appended ones";
+      }
+    } else if (i > 0 && !builtByEdit(config.sections[i - 1]) && appended.empty() &&
+               blockText(section) == kClassSection) {
+      EXPECT_TRUE(config.sections[i - 1].added && config.sections[i - 1].name == "INPUTDEVICE")
+          << "the class inserted after another block than an appended driver section";
+      EXPECT_EQ(inserted, "") << "the class inserted twice";
+      inserted = blockText(section);
+      edited += inserted;
+    } else {
+      EXPECT_EQ(read, blocksRead) << "a block appended among the blocks read";
+      appended += blockText(section);
     }
   }
-  EXPECT_TRUE(appended == kDriverSection || appended == kLayoutSection || appended == kBothSections)
-      << appended;
+  if (appended.empty()) {
+    EXPECT_TRUE(sameBytes(written + "\n", edited)) << "nothing appended";
+    return false;
+  }
+  if (inserted.empty()) {
+    EXPECT_TRUE(appended == kDriverSection + kClassSection || appended == kLayoutSection ||
+                appended == kAllSections)
+        << appended;
+  } else {
+    EXPECT_EQ(appended, kLayoutSection);
+  }
   EXPECT_TRUE(sameBytes(written, edited + appended));
+  return true;
 }
 
 // Applies the add edit to `input` and checks what must hold whatever the input:
@@ -85,8 +121,12 @@ bool expectAddProperties(const std::string& input) {
   const std::size_t blocksRead = config.sections.size();
   const bool accepted = config.addDriver();
   const std::vector<std::string> after = allLines(config);
+  std::vector<bool> built;  // Indexed like `after`: whether the line is in a block the edit built.
+  for (const ConfigSection& section : config.sections) {
+    built.insert(built.end(), section.lines.size(), builtByEdit(section));
+  }
   const std::string written = writeText(config);
-  expectWrittenAsEver(config, blocksRead, written);
+  const bool appended = expectWrittenAsEver(config, blocksRead, written);
 
   const ConfigFile readBack = parseText(written);
   std::vector<const ConfigSection*> blockOfLine;  // Indexed like `after`.
@@ -95,16 +135,15 @@ bool expectAddProperties(const std::string& input) {
   }
 
   // Each written line is matched to the next input line when it is one of that line's forms;
-  // any other written line was added. The empty last line that ends appended sections with a line
-  // break is no change of its own.
-  const std::size_t changeable =
-      after.size() - (config.sections.size() > blocksRead && after.back().empty() ? 1 : 0);
+  // any other written line was added, and so is every line of a block the edit built. The empty
+  // last line that ends appended sections with a line break is no change of its own.
+  const std::size_t changeable = after.size() - (appended && after.back().empty() ? 1 : 0);
   std::size_t next = 0;
   for (std::size_t j = 0; j < changeable; ++j) {
     const std::string& line = after[j];
     bool kept = false;
     bool changed = false;
-    if (next < before.size()) {
+    if (next < before.size() && !built[j]) {
       kept = line == before[next];
       changed =
           !kept && (line == "#" + before[next] || line == "#" + before[next] + kLineRetiredEnding);
