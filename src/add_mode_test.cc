@@ -232,6 +232,10 @@ TEST(AddModeTest, GivesAFileAnEarlierVersionConfiguredTheClass) {
        earlierLaptop + earlierDriverSection + kClassSection},
       {"the create mode's file", earlierDriverSection + earlierLayoutSection, "",
        earlierDriverSection + kClassSection + earlierLayoutSection},
+      {"its layout deleted by hand since: one appended after the class, ended by the line break "
+       "that ended the earlier sections",
+       "# keyboard only\n\n" + earlierDriverSection, "# keyboard only\n",
+       "# keyboard only\n\n" + earlierDriverSection + kClassSection + kLayoutSection},
       {"a korrindal section added by hand since: retired along",
        earlierLaptop + earlierDriverSection + stick, kLaptop + std::string("\n") + stick,
        earlierLaptop + earlierDriverSection + kClassSection + stickRetired},

@@ -251,6 +251,14 @@ bool referToDriver(std::vector<ConfigSection>& sections,
   return layoutFound;
 }
 
+// Whether the file ends with the line break that an earlier run wrote after the sections it
+// appended: an empty last line right after a block holding the section-added mark.
+bool endsWithAppendedEnding(const std::vector<ConfigSection>& sections) {
+  const std::size_t count = sections.size();
+  return count >= 2 && sections[count - 2].added && sections[count - 1].lines.size() == 1 &&
+         sections[count - 1].lines.front().empty();
+}
+
 }  // namespace
 
 // Every change is made in place and carries a mark; a line is replaced or inserted, never removed,
@@ -260,26 +268,33 @@ bool referToDriver(std::vector<ConfigSection>& sections,
 // class then goes right after that section, and the file counts as not configured yet. Each block
 // gets at most one inserted line, so the edit stays linear in the size of the file.
 bool ConfigFile::addDriver() {
+  // Taken before any block goes in: the class may go in right before that last line.
+  const bool endingShared = endsWithAppendedEnding(sections);
   const RetireResult retired = retireCompetingSections(sections);
-  bool appended = false;
+  std::vector<ConfigSection> appended;
   bool classInserted = false;
   if (!retired.driverPresent) {
-    sections.push_back(driverSection());
-    sections.push_back(classSection());
-    appended = true;
+    appended.push_back(driverSection());
+    appended.push_back(classSection());
   } else if (retired.appendedDevice && !retired.classPresent) {
     sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(*retired.appendedDevice) + 1,
                     classSection());
     classInserted = true;
   }
   if (!referToDriver(sections, retired.retiredDevices)) {
-    sections.push_back(layoutSection());
-    appended = true;
+    appended.push_back(layoutSection());
   }
-  if (appended) {
-    // An empty last line, so that every line of the appended sections ends with a line break:
-    // the bytes every earlier version wrote. The remove edit drops it with the sections.
-    sections.emplace_back().lines.emplace_back();
+  if (!appended.empty()) {
+    // Every line of the appended sections ends with a line break: the bytes every earlier version
+    // wrote. The break after the last one is an empty last line, which the remove edit drops with
+    // the sections. Where an earlier run's sections end the file, their empty last line ends these
+    // too, so that the remove edit, dropping that one line, still gives back the file it read.
+    if (!endingShared) {
+      appended.emplace_back().lines.emplace_back();
+    }
+    sections.insert(endingShared ? sections.end() - 1 : sections.end(),
+                    std::make_move_iterator(appended.begin()),
+                    std::make_move_iterator(appended.end()));
   }
   return !retired.driverPresent || classInserted;
 }
