@@ -79,14 +79,16 @@ std::string retiredLayoutLine(const std::string& line) {
   return retired;
 }
 
-// A ServerLayout block whose Section line is itself commented out is no layout: a live line put
-// into it would stand outside any section, and the X server refuses such a file. A block without
-// lines can only be built in memory and has no place for a reference either.
+// Whether the server reads the block as a section: its Section line is not commented out. A block
+// without lines can only be built in memory and is no section either.
 bool hasLiveSectionLine(const ConfigSection& section) {
   return !section.lines.empty() &&
          !trim(section.lines.front(), kWhitespace).starts_with(kCommentChar);
 }
 
+// A ServerLayout block whose Section line is itself commented out is no layout: a live line put
+// into it would stand outside any section, and the X server refuses such a file. A block without
+// lines has no place for a reference either.
 bool isLiveLayout(const ConfigSection& section) {
   return section.name == kServerLayoutKey && hasLiveSectionLine(section);
 }
@@ -167,8 +169,7 @@ struct RetireResult {
 
 // Retires every live InputDevice and InputClass section whose driver is the competing one, and
 // returns the devices it retired, whether the tool's device is configured already and whether
-// its class is there. A section
-// retired by an earlier run is flagged by its mark and passed over.
+// its class is there. A section retired by an earlier run is flagged by its mark and passed over.
 // An InputClass section hands matching devices to its driver just as an InputDevice section does,
 // so it is retired alike; but a class is no device: its identifier is no layout name, and a class
 // naming the tool's driver does not configure the tool's device.
