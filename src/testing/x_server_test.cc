@@ -249,12 +249,26 @@ std::string failureText(const EditCheck& check) {
   return text;
 }
 
+// Why the server cannot run here, or, when `touchpad` is set, why it cannot run with the
+// emulated touchpad; empty when it can. Where kXServerRequired says that the tests must run, that
+// is a failure of the test, which then ends skipped and failed.
+std::string skipReason(bool touchpad) {
+  std::string unavailable = xServerUnavailable();
+  if (unavailable.empty() && touchpad) {
+    unavailable = touchpadUnavailable();
+  }
+  const char* required = std::getenv(kXServerRequired);
+  if (!unavailable.empty() && required != nullptr && std::string(required) == "1") {
+    ADD_FAILURE() << kXServerRequired << " is set, but " << unavailable;
+  }
+  return unavailable;
+}
+
 class XServerTest : public testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
-    const std::string unavailable = xServerUnavailable();
-    if (!unavailable.empty()) {
-      GTEST_SKIP() << "Skipped: " << unavailable;
+    if (const std::string why = skipReason(false); !why.empty()) {
+      GTEST_SKIP() << "Skipped: " << why;
     }
   }
 };
@@ -338,9 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XServerTest, testing::ValuesIn(kFixtures),
                          });
 
 TEST(XServerCreateTest, AcceptsTheCreatedFileAndWhatTheRemoveModeLeavesOfIt) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const EditCheck check = checkCreateAndRemove();
   ASSERT_TRUE(check.original.accepted) << check.original.errors;
@@ -348,9 +361,8 @@ TEST(XServerCreateTest, AcceptsTheCreatedFileAndWhatTheRemoveModeLeavesOfIt) {
 }
 
 TEST(XServerNamesTest, ComparesNamesAsTheToolDoes) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const ServerRun run = runXServer(kNamesTheServerEquates);
   ASSERT_TRUE(run.accepted) << run.errors;
@@ -359,9 +371,8 @@ TEST(XServerNamesTest, ComparesNamesAsTheToolDoes) {
 }
 
 TEST(XServerNamesTest, KeepsADeviceWhoseNameHoldsTheRetiredOne) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const EditCheck check = checkAddAndRemove(kEvdevMouse0AndMouse0);
   ASSERT_TRUE(check.original.accepted) << check.original.errors;
@@ -375,9 +386,8 @@ TEST(XServerNamesTest, KeepsADeviceWhoseNameHoldsTheRetiredOne) {
 // Real files on whose InputClass sections the retired driver stands, wherever
 // KWELP_XCONFIG_CORPUS names a directory of them.
 TEST(XServerCorpusTest, AcceptsTheEditsOfRealFilesWithKorrindalClasses) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const std::vector<std::filesystem::path> files = corpusFiles();
   if (files.empty()) {
@@ -445,21 +455,6 @@ TEST(ReadServerLogTest, TakesWhatEachHotpluggedNodeGot) {
 
 namespace {
 
-// Why the server cannot run here with the emulated touchpad, or empty when it can. Where
-// kXServerRequired says that it must run, that is a failure of the test, which then ends skipped
-// and failed.
-std::string touchpadSkipReason() {
-  std::string unavailable = xServerUnavailable();
-  if (unavailable.empty()) {
-    unavailable = touchpadUnavailable();
-  }
-  const char* required = std::getenv(kXServerRequired);
-  if (!unavailable.empty() && required != nullptr && std::string(required) == "1") {
-    ADD_FAILURE() << kXServerRequired << " is set, but " << unavailable;
-  }
-  return unavailable;
-}
-
 // What a system whose packaged snippets give touchpads to korrindal does with the touchpad's two
 // nodes: the event node goes to korrindal, the last class naming a driver; the mouse node is
 // ignored.
@@ -475,7 +470,7 @@ const std::vector<HotplugNode> kKorrindalNodes = {
 }  // namespace
 
 TEST(XServerTouchpadTest, TheExampleHandsTheTouchpadToKwelpAndBack) {
-  if (const std::string why = touchpadSkipReason(); !why.empty()) {
+  if (const std::string why = skipReason(true); !why.empty()) {
     GTEST_SKIP() << "Skipped: " << why;
   }
   const std::string example = readBytes(KWELP_XCONFIG_EXAMPLE);
@@ -494,7 +489,7 @@ TEST(XServerTouchpadTest, TheExampleHandsTheTouchpadToKwelpAndBack) {
 }
 
 TEST(XServerTouchpadTest, TheCreatedFileHandsTheTouchpadToKwelpAndTheRemoveModeBack) {
-  if (const std::string why = touchpadSkipReason(); !why.empty()) {
+  if (const std::string why = skipReason(true); !why.empty()) {
     GTEST_SKIP() << "Skipped: " << why;
   }
   const EditCheck check = checkCreateAndRemove(ServerInput::kEmulatedTouchpad);
@@ -507,7 +502,7 @@ TEST(XServerTouchpadTest, TheCreatedFileHandsTheTouchpadToKwelpAndTheRemoveModeB
 // korrindal. Files with classes of their own are among them: the tool's class is always the last
 // to match. Where a file turns hotplugging off, no node is hotplugged before or after.
 TEST(XServerTouchpadTest, RealFilesHandTheTouchpadToKwelpAndBack) {
-  if (const std::string why = touchpadSkipReason(); !why.empty()) {
+  if (const std::string why = skipReason(true); !why.empty()) {
     GTEST_SKIP() << "Skipped: " << why;
   }
   const std::vector<std::filesystem::path> files = corpusFiles();
