@@ -122,8 +122,11 @@ TEST(RemoveModeTest, UndoesWhatEarlierVersionsWrote) {
        "\tDriver \"korrindal\"\t\r\n"
        "EndSection\r\n"},
       {"both sections after a file without a final line break",
-       "Section \"Files\"\nEndSection\n" + kBothSections, "Section \"Files\"\nEndSection"},
-      {"both sections after an empty file", "\n" + kBothSections, ""},
+       "Section \"Files\"\nEndSection\n" + kDriverSection + kLayoutSection,
+       "Section \"Files\"\nEndSection"},
+      {"both sections after an empty file", "\n" + kDriverSection + kLayoutSection, ""},
+      {"the class, added to such a file by a later version, right after the driver section",
+       "\n" + kDriverSection + kClassSection + kLayoutSection, ""},
       {"what a build whose remove mode added line breaks wrote for carriage returns, a trailing "
        "blank and no final line break, copied from its output",
        "Section \"ServerLayout\"\r\n"
@@ -164,6 +167,8 @@ TEST(RemoveModeTest, KeepsWhatFollowsTheAppendedSections) {
     std::string back;
   } const cases[] = {
       {"two empty lines", "# a\n" + kDriverSection + "\n", "# a\n\n"},
+      {"two empty lines after the class", "# a\n" + kDriverSection + kClassSection + "\n",
+       "# a\n\n"},
       {"a comment", "# a\n" + kDriverSection + "# b\n", "# a\n# b\n"},
       {"no line break after them", "# a\n" + kDriverSection.substr(0, kDriverSection.size() - 1),
        "# a"},

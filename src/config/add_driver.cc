@@ -79,12 +79,25 @@ std::string retiredLayoutLine(const std::string& line) {
   return retired;
 }
 
+// Whether the server reads the block as a section: its Section line is not commented out. A block
+// without lines can only be built in memory and is no section either.
+bool hasLiveSectionLine(const ConfigSection& section) {
+  return !section.lines.empty() &&
+         !trim(section.lines.front(), kWhitespace).starts_with(kCommentChar);
+}
+
 // A ServerLayout block whose Section line is itself commented out is no layout: a live line put
 // into it would stand outside any section, and the X server refuses such a file. A block without
-// lines can only be built in memory and has no place for a reference either.
+// lines has no place for a reference either.
 bool isLiveLayout(const ConfigSection& section) {
-  return section.name == kServerLayoutKey && !section.lines.empty() &&
-         !trim(section.lines.front(), kWhitespace).starts_with(kCommentChar);
+  return section.name == kServerLayoutKey && hasLiveSectionLine(section);
+}
+
+// The class the tool appends, as a later run finds it: marked as added, not retired, read by the
+// server.
+bool isToolsClass(const ConfigSection& section) {
+  return section.name == kInputClassKey && section.added && !section.commentedOut &&
+         hasLiveSectionLine(section) && section.identifier == nameForm(kClassIdentifier);
 }
 
 std::string referenceLine() {
@@ -118,6 +131,19 @@ ConfigSection driverSection() {
       });
 }
 
+// No Driver line: no pass of either edit takes the class for a device, and a second instance of
+// the tool's driver, hotplugged, would read the touchpad twice.
+ConfigSection classSection() {
+  return addedSection(kInputClassKey, kClassIdentifier,
+                      std::string(kSection) + "\t\"" + kInputClass + "\"",
+                      {
+                          std::string("\t") + kIdentifier + "\t\"" + kClassIdentifier + "\"",
+                          std::string("\t") + kMatchIsTouchpad + "\t\"" + kOn + "\"",
+                          std::string("\t") + kOption + "\t\"" + kIgnore + "\"\t\"" + kOn + "\"",
+                          kEndSection,
+                      });
+}
+
 ConfigSection layoutSection() {
   return addedSection(kServerLayoutKey, kDefaultLayout,
                       std::string(kSection) + " \"" + kServerLayout + "\"",
@@ -135,24 +161,30 @@ struct RetireResult {
   std::unordered_set<std::string> retiredDevices;
   // Whether a live InputDevice section names the tool's driver.
   bool driverPresent = false;
+  // The first such section that a run of the tool appended (it carries the section-added mark).
+  std::optional<std::size_t> appendedDevice;
+  // Whether the file holds the tool's class (isToolsClass).
+  bool classPresent = false;
 };
 
 // Retires every live InputDevice and InputClass section whose driver is the competing one, and
-// returns the devices it retired and whether the tool's device is configured already. A section
-// retired by an earlier run is flagged by its mark and passed over.
+// returns the devices it retired, whether the tool's device is configured already and whether
+// its class is there. A section retired by an earlier run is flagged by its mark and passed over.
 // An InputClass section hands matching devices to its driver just as an InputDevice section does,
 // so it is retired alike; but a class is no device: its identifier is no layout name, and a class
 // naming the tool's driver does not configure the tool's device.
 // Every retired device's name is kept: the layout must stop naming each of the devices, since the
 // X server refuses a layout that names a device no live section defines.
 RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
-  bool driverPresent = false;
+  RetireResult result;
   std::vector<std::string> retiredNames;
-  for (ConfigSection& section : sections) {
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    ConfigSection& section = sections[i];
     const bool isDevice = section.name == kInputDeviceKey;
     if (section.commentedOut || (!isDevice && section.name != kInputClassKey)) {
       continue;
     }
+    result.classPresent = result.classPresent || isToolsClass(section);
     switch (driverUse(section)) {
       case DriverUse::kRetired:
         retireSection(section);
@@ -161,7 +193,10 @@ RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
         }
         break;
       case DriverUse::kOwn:
-        driverPresent = driverPresent || isDevice;
+        result.driverPresent = result.driverPresent || isDevice;
+        if (isDevice && section.added && !result.appendedDevice) {
+          result.appendedDevice = i;
+        }
         break;
       case DriverUse::kNeither:
         break;
@@ -171,10 +206,10 @@ RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
   // Built in one go at its final size: a set grown section by section is rehashed again and again
   // and scatters its nodes among the retired lines, which made a file of many retired devices
   // markedly slower.
-  return {std::unordered_set<std::string>(std::make_move_iterator(retiredNames.begin()),
-                                          std::make_move_iterator(retiredNames.end()),
-                                          retiredNames.size()),
-          driverPresent};
+  result.retiredDevices = std::unordered_set<std::string>(
+      std::make_move_iterator(retiredNames.begin()), std::make_move_iterator(retiredNames.end()),
+      retiredNames.size());
+  return result;
 }
 
 // Makes every live ServerLayout section stop naming the retired devices and refer to the tool's
@@ -217,24 +252,50 @@ bool referToDriver(std::vector<ConfigSection>& sections,
   return layoutFound;
 }
 
+// Whether the file ends with the line break that an earlier run wrote after the sections it
+// appended: an empty last line right after a block holding the section-added mark.
+bool endsWithAppendedEnding(const std::vector<ConfigSection>& sections) {
+  const std::size_t count = sections.size();
+  return count >= 2 && sections[count - 2].added && sections[count - 1].lines.size() == 1 &&
+         sections[count - 1].lines.front().empty();
+}
+
 }  // namespace
 
 // Every change is made in place and carries a mark; a line is replaced or inserted, never removed,
-// and new blocks go at the end. Each block gets at most one inserted line, so the edit stays
-// linear in the size of the file.
+// and new blocks go at the end, in this order: the driver section, the class that keeps the server
+// from giving the touchpad to another driver as it hotplugs it, and a layout when the file has
+// none. A file that an earlier version configured has the driver section but not the class: the
+// class then goes right after that section, and the file counts as not configured yet. Each block
+// gets at most one inserted line, so the edit stays linear in the size of the file.
 bool ConfigFile::addDriver() {
-  const std::size_t blocksRead = sections.size();
+  // Taken before any block goes in: the class may go in right before that last line.
+  const bool endingShared = endsWithAppendedEnding(sections);
   const RetireResult retired = retireCompetingSections(sections);
+  std::vector<ConfigSection> appended;
+  bool classInserted = false;
   if (!retired.driverPresent) {
-    sections.push_back(driverSection());
+    appended.push_back(driverSection());
+    appended.push_back(classSection());
+  } else if (retired.appendedDevice && !retired.classPresent) {
+    sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(*retired.appendedDevice) + 1,
+                    classSection());
+    classInserted = true;
   }
   if (!referToDriver(sections, retired.retiredDevices)) {
-    sections.push_back(layoutSection());
+    appended.push_back(layoutSection());
   }
-  if (sections.size() > blocksRead) {
-    // An empty last line, so that every line of the appended sections ends with a line break:
-    // the bytes every earlier version wrote. The remove edit drops it with the sections.
-    sections.emplace_back().lines.emplace_back();
+  if (!appended.empty()) {
+    // Every line of the appended sections ends with a line break: the bytes every earlier version
+    // wrote. The break after the last one is an empty last line, which the remove edit drops with
+    // the sections. Where an earlier run's sections end the file, their empty last line ends these
+    // too, so that the remove edit, dropping that one line, still gives back the file it read.
+    if (!endingShared) {
+      appended.emplace_back().lines.emplace_back();
+    }
+    sections.insert(endingShared ? sections.end() - 1 : sections.end(),
+                    std::make_move_iterator(appended.begin()),
+                    std::make_move_iterator(appended.end()));
   }
-  return !retired.driverPresent;
+  return !retired.driverPresent || classInserted;
 }

@@ -3,6 +3,7 @@
 // a directory named by KWELP_XCONFIG_CORPUS when it is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -45,30 +46,85 @@ bool isLiveLayout(const ConfigSection& section) {
   return start == std::string::npos || first[start] != '#';
 }
 
-// Checks that `written`, the add edit's output for a document of `blocksRead` blocks, is what the
-// tool has always written: the input with its lines edited, a line break, then the appended
-// sections, every line of them ending with a line break.
-void expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
-                         const std::string& written) {
-  std::string edited;
-  for (std::size_t i = 0; i < blocksRead; ++i) {
-    for (const std::string& line : config.sections[i].lines) {
-      edited += line + "\n";
-    }
+std::string blockText(const ConfigSection& section) {
+  std::string text;
+  for (const std::string& line : section.lines) {
+    text += line + "\n";
   }
-  if (config.sections.size() == blocksRead) {
-    EXPECT_TRUE(sameBytes(written + "\n", edited)) << "nothing appended";
-    return;
+  return text;
+}
+
+// Whether the edit built the block: parsing flags every block that holds the section-added mark.
+bool builtByEdit(const ConfigSection& section) {
+  return !section.added && std::find(section.lines.begin(), section.lines.end(),
+                                     "#kwelp_SECTION_ADDED") != section.lines.end();
+}
+
+// How the appended sections, if any, end the file: with an empty last line of their own, or with
+// the one an earlier run wrote after its sections, which then ends these too.
+enum class Ending { kNothingAppended, kOwn, kShared };
+
+// Checks that `written`, the add edit's output for a document of `blocksRead` blocks, is what the
+// tool writes: the input with its lines edited, then the appended sections, every line of them
+// ending with a line break, before the file's last line: the empty line that ends them. A file
+// whose driver section an earlier version appended gets the class right after that section
+// instead.
+Ending expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
+                           const std::string& written) {
+  const std::vector<ConfigSection>& blocks = config.sections;
+  // The appended blocks: those the edit built right before the last block, but for a class
+  // that follows no appended driver section, which is the inserted one.
+  std::size_t appendedFrom = blocks.size() - 1;
+  while (appendedFrom > 0 && builtByEdit(blocks[appendedFrom - 1])) {
+    --appendedFrom;
+  }
+  if (appendedFrom < blocks.size() - 1 && blockText(blocks[appendedFrom]) == kClassSection) {
+    ++appendedFrom;
+  }
+  std::string edited;
+  std::string inserted;
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < appendedFrom; ++i) {
+    if (builtByEdit(blocks[i])) {
+      EXPECT_EQ(blockText(blocks[i]), kClassSection) << "a block built among the blocks read";
+      EXPECT_TRUE(i > 0 && blocks[i - 1].added && blocks[i - 1].name == "INPUTDEVICE")
+          << "the class inserted after another block than an appended driver section";
+      EXPECT_EQ(inserted, "") << "the class inserted twice";
+      inserted = blockText(blocks[i]);
+    } else {
+      ++read;
+    }
+    edited += blockText(blocks[i]);
   }
   std::string appended;
-  for (std::size_t i = blocksRead; i + 1 < config.sections.size(); ++i) {
-    for (const std::string& line : config.sections[i].lines) {
-      appended += line + "\n";
-    }
+  for (std::size_t i = appendedFrom; i + 1 < blocks.size(); ++i) {
+    appended += blockText(blocks[i]);
   }
-  EXPECT_TRUE(appended == kDriverSection || appended == kLayoutSection || appended == kBothSections)
-      << appended;
+  if (appended.empty()) {
+    EXPECT_TRUE(sameBytes(written + "\n", edited + blockText(blocks.back()))) << "nothing appended";
+    return Ending::kNothingAppended;
+  }
+  if (inserted.empty()) {
+    EXPECT_TRUE(appended == kDriverSection + kClassSection || appended == kLayoutSection ||
+                appended == kAllSections)
+        << appended;
+  } else {
+    EXPECT_EQ(appended, kLayoutSection);
+  }
+  EXPECT_EQ(blocks.back().lines, std::vector<std::string>{""}) << "the appended sections' ending";
   EXPECT_TRUE(sameBytes(written, edited + appended));
+  // The last block is the edit's own unless it is the last of the blocks read.
+  if (read + 1 == blocksRead) {
+    std::size_t lastRead = appendedFrom;  // Past the inserted class, if it stands there.
+    while (lastRead > 0 && builtByEdit(blocks[lastRead - 1])) {
+      --lastRead;
+    }
+    EXPECT_TRUE(lastRead > 0 && blocks[lastRead - 1].added)
+        << "an empty last line shared with no earlier run's sections";
+    return Ending::kShared;
+  }
+  EXPECT_EQ(read, blocksRead) << "a block read lost";
+  return Ending::kOwn;
 }
 
 // Applies the add edit to `input` and checks what must hold whatever the input:
@@ -85,8 +141,12 @@ bool expectAddProperties(const std::string& input) {
   const std::size_t blocksRead = config.sections.size();
   const bool accepted = config.addDriver();
   const std::vector<std::string> after = allLines(config);
+  std::vector<bool> built;  // Indexed like `after`: whether the line is in a block the edit built.
+  for (const ConfigSection& section : config.sections) {
+    built.insert(built.end(), section.lines.size(), builtByEdit(section));
+  }
   const std::string written = writeText(config);
-  expectWrittenAsEver(config, blocksRead, written);
+  const Ending ending = expectWrittenAsEver(config, blocksRead, written);
 
   const ConfigFile readBack = parseText(written);
   std::vector<const ConfigSection*> blockOfLine;  // Indexed like `after`.
@@ -95,16 +155,15 @@ bool expectAddProperties(const std::string& input) {
   }
 
   // Each written line is matched to the next input line when it is one of that line's forms;
-  // any other written line was added. The empty last line that ends appended sections with a line
-  // break is no change of its own.
-  const std::size_t changeable =
-      after.size() - (config.sections.size() > blocksRead && after.back().empty() ? 1 : 0);
+  // any other written line was added, and so is every line of a block the edit built. The empty
+  // last line that the edit wrote to end its sections with a line break is no change of its own.
+  const std::size_t changeable = after.size() - (ending == Ending::kOwn ? 1 : 0);
   std::size_t next = 0;
   for (std::size_t j = 0; j < changeable; ++j) {
     const std::string& line = after[j];
     bool kept = false;
     bool changed = false;
-    if (next < before.size()) {
+    if (next < before.size() && !built[j]) {
       kept = line == before[next];
       changed =
           !kept && (line == "#" + before[next] || line == "#" + before[next] + kLineRetiredEnding);

@@ -42,12 +42,13 @@ void expectCases(const Case* begin, const Case* end) {
 
 }  // namespace
 
-TEST(AddDriverTest, EmptyFileGetsTheTwoSections) {
+TEST(AddDriverTest, EmptyFileGetsTheThreeSections) {
   ConfigFile config;
   EXPECT_TRUE(config.addDriver());
   // The flags are set by parsing only. The empty last line ends the sections with a line break.
-  EXPECT_EQ(describe(config), "INPUTDEVICE/KWELP:7 SERVERLAYOUT/DEFAULTLAYOUT:5 /:1");
-  EXPECT_EQ(writeText(config), kBothSections);
+  EXPECT_EQ(describe(config),
+            "INPUTDEVICE/KWELP:7 INPUTCLASS/KWELPTOUCHPAD:6 SERVERLAYOUT/DEFAULTLAYOUT:5 /:1");
+  EXPECT_EQ(writeText(config), kAllSections);
 }
 
 TEST(AddDriverTest, RetiresKorrindalSections) {
@@ -67,31 +68,31 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "#\tDriver \"korrindal\"\r\n"
        "#EndSection\n"
        "\n" +
-           kBothSections},
+           kAllSections},
       {"any case, with blanks and underscores in the name",
        "section \"inputdevice\"\n  DRIVER \"_Korr Indal\" # touchpad\nEndSection\n",
        "#section \"inputdevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#  DRIVER \"_Korr Indal\" # "
        "touchpad\n#EndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"a later Driver line, after one naming another driver",
        "Section \"InputDevice\"\nDriver \"mouse\"\nDrivers \"korrindal\"\n",
        "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"mouse\"\n#Drivers "
        "\"korrindal\"\n#\n" +
-           kBothSections},
+           kAllSections},
       {"a section without EndSection, closed by the next one",
        "Section \"InputDevice\"\nDriver \"korrindal\"\nSection \"Files\"\nEndSection\n",
        "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\nSection "
        "\"Files\"\nEndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"a Driver line led by # is ignored",
        "Section \"InputDevice\"\n  #Driver \"korrindal\"\n # Driver \"kwelp\"\nEndSection\n",
        "Section \"InputDevice\"\n  #Driver \"korrindal\"\n # Driver \"kwelp\"\nEndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"the first Driver line naming either driver decides",
        "Section \"InputDevice\"\nDriver \"korrindal\"\nDriver \"kwelp\"\nEndSection\n",
        "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\n#Driver "
        "\"kwelp\"\n#EndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"a section retired by an earlier run is passed over",
        "Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\nIdentifier \"Pad\"\nDriver "
        "\"korrindal\"\nEndSection\n"
@@ -101,7 +102,7 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "\"korrindal\"\nEndSection\n"
        "Section \"InputDevice\"\nkwelp_SECTION_COMMENTED_OUT\nDriver \"kwelp\"\nEndSection\n"
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\n" +
-           kReferenceLine + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection + kClassSection},
       {"only blocks the server takes for InputDevice sections",
        "Section \"InputDevices\"\nDriver \"korrindal\"\nEndSection\n"
        "Section \"input_device\"\nDriver \"korrindal\"\nEndSection\n"
@@ -110,7 +111,7 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
        "#Section \"input_device\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver \"korrindal\"\n"
        "#EndSection\n"
        "Driver \"korrindal\"\n\n" +
-           kBothSections},
+           kAllSections},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
@@ -154,7 +155,7 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
        "Section \"ServerLayout\"\n#\tInputDevice \"Pad\" \"CorePointer\" "
        "#kwelp_LINE_COMMENTED_OUT\n#\tInputDevice \"Stick\" #kwelp_LINE_COMMENTED_OUT\n"
        "\tInputDevice \"Keys\"\n" +
-           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection + kClassSection},
       {"a retired section without identifier does not hide the others'",
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
@@ -166,7 +167,7 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
            "\"korrindal\"\n#EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Driver "
            "\"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"names compared as the server does, by the keyword's prefix and the line's value",
        "Section \"ServerLayout\"\ninputdevice \"p_A d\"\n  InputDevice \"Keys\" # Stick\n"
        "InputDevices \"STICK\"\nInputDevice \"Pad2\"\nIdentifier \"Pad\"\nEndSection\n" +
@@ -174,14 +175,14 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
        "Section \"ServerLayout\"\n#inputdevice \"p_A d\" #kwelp_LINE_COMMENTED_OUT\n"
        "  InputDevice \"Keys\" # Stick\n#InputDevices \"STICK\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad2\"\nIdentifier \"Pad\"\n" +
-           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection + kClassSection},
       {"lines retired before, or carrying the mark, are not retired again",
        "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\nEndSection\n" +
            pads,
        "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
        "InputDevice \"Pad\" # kwelp_LINE_COMMENTED_OUT\n" +
-           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection},
+           kReferenceLine + "EndSection\n" + padsRetired + "\n" + kDriverSection + kClassSection},
       {"a retired device called kwelp leaves the layout, which then refers to nothing",
        "Section \"ServerLayout\"\nInputDevice \"kwelp\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"kwelp\"\nDriver \"korrindal\"\nEndSection\n",
@@ -190,7 +191,7 @@ TEST(AddDriverTest, RetiresLayoutLinesNamingRetiredDevices) {
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"kwelp\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
@@ -216,7 +217,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "\"evdev\"\nEndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"Mouse0\"\n"
            "#\tDriver \"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"Keypad stays when Pad is retired",
        "Section \"ServerLayout\"\nInputDevice \"Keypad\"\nInputDevice \"Pad\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n",
@@ -226,7 +227,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"a retired device called Device takes no other line with it",
        "Section \"ServerLayout\"\nInputDevice \"a\"\nInputDevice \"device\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Device\"\nDriver \"korrindal\"\nEndSection\n",
@@ -236,7 +237,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Device\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"a comment naming korrindal retires nothing",
        "Section \"ServerLayout\"\nInputDevice \"Mouse0\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Mouse0\"\nDriver \"evdev\" # replaced korrindal\n"
@@ -245,16 +246,16 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "EndSection\n"
            "Section \"InputDevice\"\nIdentifier \"Mouse0\"\nDriver \"evdev\" # replaced korrindal\n"
            "EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"notkwelp is not the tool's driver",
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"notkwelp\"\nEndSection\n",
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"notkwelp\"\nEndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"korrin dal is korrindal to the server",
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrin dal\"\nEndSection\n",
        "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n"
        "#Driver \"korrin dal\"\n#EndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"Touch_Pad 0 names the device touchpad0",
        "Section \"ServerLayout\"\n\tInputDevice \"Touch_Pad 0\" \"CorePointer\"\nEndSection\n"
        "Section \"InputDevice\"\n\tIdentifier \"touchpad0\"\n\tDriver \"korrindal\"\nEndSection\n",
@@ -264,7 +265,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"touchpad0\"\n"
            "#\tDriver \"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"a # before the first quote: the quoted name is part of a comment",
        "Section \"ServerLayout\"\nInputDevice # \"Pad\"\nInputDevice # \"kwelp\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Stick\"\nDriver # \"kwelp\"\nDriver \"korrindal\"\n"
@@ -276,7 +277,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Stick\"\n"
            "#Driver # \"kwelp\"\n#Driver \"korrindal\"\n#EndSection\n"
            "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver # \"korrindal\"\nEndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"an identifier of only _ and blanks names no device",
        "Section \"ServerLayout\"\nInputDevice \"_ _\"\nInputDevice \"\"\nInputDevice \" \"\n"
        "EndSection\n"
@@ -286,7 +287,7 @@ TEST(AddDriverTest, ComparesNamesAsTheServerDoes) {
            "EndSection\n"
            "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"_ _\"\n"
            "#Driver \"korrindal\"\n#EndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
@@ -315,32 +316,32 @@ TEST(AddDriverTest, RetiresInputClassSectionsNamingKorrindal) {
        "Section \"ServerLayout\"\nInputDevice \"touchpad\"\n" + kReferenceLine +
            "EndSection\n"
            "Section \"InputDevice\"\nIdentifier \"touchpad\"\nDriver \"libinput\"\nEndSection\n" +
-           touchpadClassRetired + "\n" + kDriverSection},
+           touchpadClassRetired + "\n" + kDriverSection + kClassSection},
       {"any class, decided by its first Driver line naming either driver",
        "section \"inputclass\"\nMatchIsPointer \"yes\"\nDriver \"evdev\"\nDRIVER \"Korrin_dal\"\n"
        "Driver \"kwelp\"\n",
        "#section \"inputclass\"\n#kwelp_SECTION_COMMENTED_OUT\n#MatchIsPointer \"yes\"\n"
        "#Driver \"evdev\"\n#DRIVER \"Korrin_dal\"\n#Driver \"kwelp\"\n#\n" +
-           kBothSections},
+           kAllSections},
       {"a class naming kwelp is left alone and configures no device",
        "Section \"InputClass\"\nMatchIsTouchpad \"on\"\nDriver \"kwelp\"\nDriver "
        "\"korrindal\"\nEndSection\n",
        "Section \"InputClass\"\nMatchIsTouchpad \"on\"\nDriver \"kwelp\"\nDriver "
        "\"korrindal\"\nEndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"a MatchDriver line is a match rule, not a Driver line",
        "Section \"InputClass\"\n\tMatchDriver \"korrindal\"\n\tOption \"Tapping\" \"on\"\n"
        "EndSection\n",
        "Section \"InputClass\"\n\tMatchDriver \"korrindal\"\n\tOption \"Tapping\" \"on\"\n"
        "EndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"a class retired by an earlier run is passed over",
        touchpadClassRetired + "Section \"InputClass\"\nkwelp_SECTION_COMMENTED_OUT\n"
                               "Driver \"korrindal\"\nEndSection\n",
        touchpadClassRetired +
            "Section \"InputClass\"\nkwelp_SECTION_COMMENTED_OUT\n"
            "Driver \"korrindal\"\nEndSection\n\n" +
-           kBothSections},
+           kAllSections},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
@@ -350,33 +351,35 @@ TEST(AddDriverTest, GivesTheLayoutItsReference) {
       {"a line whose value is kwelp, as the server compares names, is a reference",
        "Section \"ServerLayout\"\n  inputdevice \"K_WELP \" \"CorePointer\"\nEndSection\n",
        "Section \"ServerLayout\"\n  inputdevice \"K_WELP \" \"CorePointer\"\nEndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"commented out, without the keyword, or kwelp only within the name: no reference",
        "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n"
        "InputDevice \"my-kwelp-pad\"\nInputDevice \"Pad\" # kwelp\nEndSection\n",
        "Section \"ServerLayout\"\n# InputDevice \"kwelp\"\nScreen \"kwelp\"\n"
        "InputDevice \"my-kwelp-pad\"\nInputDevice \"Pad\" # kwelp\n" +
-           kReferenceLine + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection + kClassSection},
       {"two layouts without a reference each get one",
        "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
        "Section \"ServerLayout\"\n" + kReferenceLine + "EndSection\nSection \"ServerLayout\"\n" +
-           kReferenceLine + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection + kClassSection},
       {"layouts before the first referring one get one, those after it none",
        "Section \"ServerLayout\"\nEndSection\nSection \"ServerLayout\"\nInputDevice "
        "\"kwelp\"\nEndSection\nSection \"ServerLayout\"\nEndSection\n",
        "Section \"ServerLayout\"\n" + kReferenceLine +
            "EndSection\nSection \"ServerLayout\"\nInputDevice \"kwelp\"\nEndSection\nSection "
            "\"ServerLayout\"\nEndSection\n\n" +
-           kDriverSection},
+           kDriverSection + kClassSection},
       {"without EndSection at the end of the file: before the last line read",
        "Section \"ServerLayout\"\nInputDevice \"a\"\n",
-       "Section \"ServerLayout\"\nInputDevice \"a\"\n" + kReferenceLine + "\n" + kDriverSection},
+       "Section \"ServerLayout\"\nInputDevice \"a\"\n" + kReferenceLine + "\n" + kDriverSection +
+           kClassSection},
       {"without EndSection before the next section: before its last line, whatever it is",
        "Section \"ServerLayout\"\nInputDevice \"a\"\nSection \"Files\"\nEndSection",
        "Section \"ServerLayout\"\n" + kReferenceLine +
-           "InputDevice \"a\"\nSection \"Files\"\nEndSection\n" + kDriverSection},
+           "InputDevice \"a\"\nSection \"Files\"\nEndSection\n" + kDriverSection + kClassSection},
       {"a layout of its Section line alone: after that line, never in front of the section",
-       "Section \"ServerLayout\"", "Section \"ServerLayout\"\n" + kReferenceLine + kDriverSection},
+       "Section \"ServerLayout\"",
+       "Section \"ServerLayout\"\n" + kReferenceLine + kDriverSection + kClassSection},
       {"a layout commented out by hand is left alone and another is appended",
        "#Section \"ServerLayout\"\n\tInputDevice \"Pad\"\n#EndSection\n"
        "  # Section \"ServerLayout\"\n"
@@ -385,17 +388,16 @@ TEST(AddDriverTest, GivesTheLayoutItsReference) {
        "  # Section \"ServerLayout\"\n"
        "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
        "\"korrindal\"\n#EndSection\n\n" +
-           kBothSections},
+           kAllSections},
       {"also with leading blanks and the section mark",
        "  #Section \"ServerLayout\"\n#kwelp_SECTION_COMMENTED_OUT\n#EndSection\n",
-       "  #Section \"ServerLayout\"\n#kwelp_SECTION_COMMENTED_OUT\n#EndSection\n\n" +
-           kBothSections},
+       "  #Section \"ServerLayout\"\n#kwelp_SECTION_COMMENTED_OUT\n#EndSection\n\n" + kAllSections},
       {"a hand-commented layout naming kwelp neither refers nor counts as found",
        "#Section \"ServerLayout\"\nInputDevice \"kwelp\"\n#EndSection\n"
        "Section \"ServerLayout\"\nEndSection\n",
        "#Section \"ServerLayout\"\nInputDevice \"kwelp\"\n#EndSection\n"
        "Section \"ServerLayout\"\n" +
-           kReferenceLine + "EndSection\n\n" + kDriverSection},
+           kReferenceLine + "EndSection\n\n" + kDriverSection + kClassSection},
   };
   expectCases(std::begin(cases), std::end(cases));
 }
@@ -406,9 +408,11 @@ TEST(AddDriverTest, KeepsTheFieldsOfTheBlocksItChanges) {
       "Section \"ServerLayout\"\nIdentifier \"L\"\nEndSection\n");
   ASSERT_TRUE(config.addDriver());
   // The retired section keeps its name and identifier and gains its mark line; the layout gains
-  // its reference; the driver section goes after the last block, an empty line after it.
+  // its reference; the driver section and its class go after the last block, an empty line after
+  // them.
   EXPECT_EQ(describe(config),
-            "/:0 INPUTDEVICE/PAD:5 /:0 SERVERLAYOUT/L:4 /:1 INPUTDEVICE/KWELP:7 /:1");
+            "/:0 INPUTDEVICE/PAD:5 /:0 SERVERLAYOUT/L:4 /:1 INPUTDEVICE/KWELP:7 "
+            "INPUTCLASS/KWELPTOUCHPAD:6 /:1");
 }
 
 TEST(AddDriverTest, LayoutBlockWithoutLinesIsNoLayout) {
@@ -419,5 +423,5 @@ TEST(AddDriverTest, LayoutBlockWithoutLinesIsNoLayout) {
   layout.name = "SERVERLAYOUT";
   config.sections.push_back(layout);
   EXPECT_TRUE(config.addDriver());
-  EXPECT_EQ(writeText(config), kBothSections);
+  EXPECT_EQ(writeText(config), kAllSections);
 }

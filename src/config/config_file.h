@@ -40,10 +40,15 @@ class ConfigFile {
   bool write(std::ostream& out) const;
 
   // The add edit: retires the competing driver's InputDevice sections and the layout lines that
-  // named them, and its InputClass sections; appends the tool's driver section and refers to it
-  // from the server layout. What it appends ends with a line break (an empty last line).
-  // Returns false when a live section already uses the tool's driver; the document may still have
-  // been changed, so the caller writes nothing.
+  // named them, and its InputClass sections; appends the tool's driver section, then an
+  // InputClass section that makes the server ignore the touchpads it hotplugs (which would
+  // otherwise go to whatever driver the system's own classes name), and refers to the driver
+  // section from the server layout, appending a layout after the class when the file has none.
+  // What it appends ends with a line break (an empty last line). A file configured by an earlier
+  // version, whose appended driver section has no class beside it, gets the class right after that
+  // section.
+  // Returns false when a live section already uses the tool's driver and the class needed no
+  // adding; the document may still have been changed, so the caller writes nothing.
   bool addDriver();
 
   // The remove edit: takes every marked change of the add edit back out, so that it gives back,

@@ -33,11 +33,18 @@ inline constexpr char kDevice[] = "Device";
 inline constexpr char kMouseDevice[] = "/dev/input/mice";
 inline constexpr char kSendCoreEvents[] = "SendCoreEvents";
 inline constexpr char kDefaultLayout[] = "Default Layout";
+// The class the tool appends, which makes the server ignore every touchpad it adds on its own
+// (hotplugs), so that the tool's device, reading every mouse's events, drives the touchpad alone.
+inline constexpr char kMatchIsTouchpad[] = "MatchIsTouchpad";
+inline constexpr char kIgnore[] = "Ignore";
+inline constexpr char kOn[] = "on";
 
 // The driver the tool configures (its section's identifier and its module name are separate
 // constants that happen to agree) and the competing driver whose sections it retires.
 inline constexpr char kDriverIdentifier[] = "kwelp";
 inline constexpr char kDriverName[] = "kwelp";
+// The identifier of the tool's InputClass section.
+inline constexpr char kClassIdentifier[] = "kwelp touchpad";
 inline constexpr char kRetiredDriverName[] = "korrindal";
 
 // Edit marks: comments the add mode leaves behind so that the remove mode can find every change

@@ -16,6 +16,16 @@ inline const std::string kDriverSection =
     "\tOption\t\"SendCoreEvents\"\t\"true\"\n"
     "EndSection\n";
 
+// The class that makes the server ignore the touchpads it hotplugs; it follows the driver section
+// wherever that is appended.
+inline const std::string kClassSection =
+    "Section\t\"InputClass\"\n"
+    "#kwelp_SECTION_ADDED\n"
+    "\tIdentifier\t\"kwelp touchpad\"\n"
+    "\tMatchIsTouchpad\t\"on\"\n"
+    "\tOption\t\"Ignore\"\t\"on\"\n"
+    "EndSection\n";
+
 inline const std::string kLayoutSection =
     "Section \"ServerLayout\"\n"
     "#kwelp_SECTION_ADDED\n"
@@ -26,9 +36,9 @@ inline const std::string kLayoutSection =
 // The line that refers a ServerLayout section to the tool's device.
 inline const std::string kReferenceLine = "\tInputDevice\t\"kwelp\"\t#kwelp_LINE_ADDED\n";
 
-// Both sections, as the create mode writes them and the add edit appends them to a file that has
-// neither.
-inline const std::string kBothSections = kDriverSection + kLayoutSection;
+// The three sections, as the create mode writes them and the add edit appends them to a file that
+// has neither the driver section nor a layout.
+inline const std::string kAllSections = kDriverSection + kClassSection + kLayoutSection;
 
 // A laptop configuration whose touchpad uses the retired driver, and what the add mode writes for
 // it.
@@ -58,6 +68,6 @@ inline const std::string kLaptopAdded =
     "#\tDriver \"korrindal\"\n"
     "#EndSection\n"
     "\n" +
-    kDriverSection;
+    kDriverSection + kClassSection;
 
 #endif  // KWELP_XCONFIG_TESTING_ADDED_TEXTS_H_

@@ -26,6 +26,17 @@ std::string describeLayout(const std::string& layout) {
   return layout.empty() ? "a layout of its own" : "ServerLayout \"" + layout + "\"";
 }
 
+std::string describe(const std::vector<HotplugNode>& nodes) {
+  if (nodes.empty()) {
+    return "no node hotplugged";
+  }
+  std::string text;
+  for (const HotplugNode& node : nodes) {
+    text += (text.empty() ? "" : "; ") + describe(node);
+  }
+  return text;
+}
+
 bool retired(const TakenDevice& device, const std::vector<TakenDevice>& original) {
   if (sameName(device.driver, kRetiredDriverName)) {
     return true;
@@ -58,6 +69,16 @@ void checkAdded(EditCheck& check) {
           describe({device}));
     }
   }
+  std::vector<HotplugNode> ignored;
+  for (const HotplugNode& node : check.original.hotplugged) {
+    // Where hotplugging is off, the server adds no node and needs no class to ignore it.
+    ignored.push_back(node.hotplugOff ? node
+                                      : HotplugNode{node.node, false, kClassIdentifier, {}, ""});
+  }
+  if (added.hotplugged != ignored) {
+    check.failures.push_back("on the add mode's output the server did with the nodes: " +
+                             describe(added.hotplugged) + "; expected: " + describe(ignored));
+  }
 }
 
 void checkRemoved(EditCheck& check) {
@@ -76,11 +97,17 @@ void checkRemoved(EditCheck& check) {
                              describe(removed.devices) + ", on the original " +
                              describe(check.original.devices));
   }
+  if (removed.hotplugged != check.original.hotplugged) {
+    check.failures.push_back("on the remove mode's output the server did with the nodes: " +
+                             describe(removed.hotplugged) +
+                             "; on the original: " + describe(check.original.hotplugged));
+  }
 }
 
-EditCheck check(const std::string& original, const std::vector<std::string>& addArgs) {
+EditCheck check(const std::string& original, const std::vector<std::string>& addArgs,
+                ServerInput input) {
   EditCheck check;
-  check.original = runXServer(original);
+  check.original = runXServer(original, input);
   ScopedTempDir dir;
   dir.writeFile("original.conf", original);
   const ToolResult add = runTool(dir.path(), addArgs);
@@ -96,8 +123,14 @@ EditCheck check(const std::string& original, const std::vector<std::string>& add
     return check;
   }
 
-  check.added = runXServer(dir.readFile("added.conf"));
-  check.removed = runXServer(dir.readFile("removed.conf"));
+  check.added = runXServer(dir.readFile("added.conf"), input);
+  const std::string removed = dir.readFile("removed.conf");
+  if (removed == original) {
+    check.removed = check.original;  // The same bytes: the server makes the same of them.
+  } else {
+    check.failures.push_back("the remove mode's output is not the original byte for byte");
+    check.removed = runXServer(removed, input);
+  }
   // A file the server refuses already says nothing about the edits.
   if (check.original.accepted) {
     checkAdded(check);
@@ -108,8 +141,16 @@ EditCheck check(const std::string& original, const std::vector<std::string>& add
 
 }  // namespace
 
-EditCheck checkAddAndRemove(const std::string& original) {
-  return check(original, {"original.conf", "added.conf"});
+EditCheck checkAddAndRemove(const std::string& original, ServerInput input) {
+  return check(original, {"original.conf", "added.conf"}, input);
 }
 
-EditCheck checkCreateAndRemove() { return check("", {"-c", "added.conf"}); }
+EditCheck checkCreateAndRemove(ServerInput input) { return check("", {"-c", "added.conf"}, input); }
+
+std::string describe(const ServerRun& run) {
+  if (!run.accepted) {
+    return "refused:\n" + run.errors;
+  }
+  return describeLayout(run.layout) + "; devices: " + describe(run.devices) +
+         "; nodes: " + describe(run.hotplugged);
+}

@@ -3,14 +3,16 @@
 //
 // The server runs as a second seat (not seat0), so it takes no virtual terminal and ignores the
 // machine's own input devices, and it reports its display number on a pipe (-displayfd) once
-// its screen and its input devices are set up. At that point the log holds all that matters: the
-// layout the server used and, for each input device, the driver it was set up with.
+// its screen and its input devices are set up, the hotplugged ones included. At that point the
+// log holds all that matters: the layout the server used and, for each input device, the driver
+// it was set up with or the class that made the server ignore it.
 #include "testing/x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include "config/server_names.h"
+#include "testing/emulated_touchpad.h"
 #include "testing/end_to_end.h"
 #include "text/text_util.h"
 
@@ -35,7 +38,6 @@ constexpr char kModuleDir[] = "/usr/lib/xorg/modules";
 // device names is missing; without the fallback a device with a missing module is not taken.
 constexpr char kDummyModule[] = "drivers/dummy_drv.so";
 constexpr char kFallbackInputModule[] = "input/libinput_drv.so";
-constexpr char kSeat[] = "seat-kwelp-test";
 
 // A run takes ten seconds at most: eight to announce the display, two to end on SIGTERM before
 // SIGKILL.
@@ -48,6 +50,10 @@ constexpr int kFirstDisplay = 100;
 constexpr int kDisplaySpread = 800;
 constexpr int kDisplayAttempts = 5;
 constexpr char kDisplayTaken[] = "Server is already active for display";
+
+// The log line that opens a hotplugged node's lines; the device's name and the node's path follow.
+constexpr char kAddingNode[] = "config/udev: Adding input device ";
+constexpr char kHotplugOff[] = "AutoAddDevices is off - not adding device";
 
 // The graphics a file without a Device section gets from the configuration directory.
 constexpr char kDummyScreen[] =
@@ -133,8 +139,9 @@ int freeDisplay(int after) {
   return -1;
 }
 
+// Ends the server and whatever runs it: they share the process group the child started.
 void stop(pid_t pid) {
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -142,20 +149,40 @@ void stop(pid_t pid) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 
-// Starts the server with `args` and ends it again. Returns true when it announced its display.
-bool startAndStop(const std::string& program, std::vector<std::string> args) {
-  int announce[2];
-  if (pipe2(announce, O_CLOEXEC) != 0) {
+// Where the server announces its display: a pipe whose writing end it inherits, or, for a server
+// run under the emulation, which passes no descriptor on, a FIFO that a shell opens for it.
+struct Announce {
+  int read = -1;
+  int write = -1;  // Inherited by the server; -1 for the FIFO.
+};
+
+bool openAnnounce(ServerInput input, const fs::path& fifo, Announce& announce) {
+  if (input == ServerInput::kNone) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      return false;
+    }
+    announce = {ends[0], ends[1]};
+    return true;
+  }
+  // Opened without waiting for a writer, so that the shell's open for writing does not wait
+  // either; until a writer has come and gone, poll reports nothing.
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
     return false;
   }
-  args.push_back("-displayfd");
-  args.push_back(std::to_string(announce[1]));
+  announce.read = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return announce.read >= 0;
+}
+
+// Starts `command` (the server, or what runs it) and ends it again. Returns true when the server
+// announced its display.
+bool startAndStop(std::vector<std::string> command, const Announce& announce) {
   std::vector<char*> argv;
-  for (std::string& arg : args) {
+  for (std::string& arg : command) {
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
@@ -163,16 +190,18 @@ bool startAndStop(const std::string& program, std::vector<std::string> args) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int devNull = open("/dev/null", O_RDWR);
-    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0 ||
-        fcntl(announce[1], F_SETFD, 0) != 0) {
+    if (setpgid(0, 0) != 0 || devNull < 0 || dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 ||
+        dup2(devNull, 2) < 0 || (announce.write >= 0 && fcntl(announce.write, F_SETFD, 0) != 0)) {
       _exit(127);
     }
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
-  close(announce[1]);
+  if (announce.write >= 0) {
+    close(announce.write);
+  }
   if (pid < 0) {
-    close(announce[0]);
+    close(announce.read);
     return false;
   }
 
@@ -181,18 +210,18 @@ bool startAndStop(const std::string& program, std::vector<std::string> args) {
   while (announced.find('\n') == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd ready = {announce[0], POLLIN, 0};
+    pollfd ready = {announce.read, POLLIN, 0};
     if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
       break;
     }
     char buffer[32];
-    const ssize_t got = read(announce[0], buffer, sizeof buffer);
+    const ssize_t got = read(announce.read, buffer, sizeof buffer);
     if (got <= 0) {
       break;  // The server ended without announcing a display.
     }
     announced.append(buffer, static_cast<size_t>(got));
   }
-  close(announce[0]);
+  close(announce.read);
   stop(pid);
   return announced.find_first_of("0123456789") != std::string::npos;
 }
@@ -202,6 +231,22 @@ bool startAndStop(const std::string& program, std::vector<std::string> args) {
 void PrintTo(const TakenDevice& device, std::ostream* out) {
   *out << device.identifier << " (" << device.driver << ")";
 }
+
+std::string describe(const HotplugNode& node) {
+  if (node.hotplugOff) {
+    return node.node + ": not added, hotplugging is off";
+  }
+  if (!node.ignoredBy.empty()) {
+    return node.node + ": ignored by class \"" + node.ignoredBy + "\"";
+  }
+  std::string text = node.node + ": driver " + (node.driver.empty() ? "(none)" : node.driver);
+  for (std::size_t i = 0; i < node.classes.size(); ++i) {
+    text += (i == 0 ? ", classes \"" : ", \"") + node.classes[i] + "\"";
+  }
+  return text;
+}
+
+void PrintTo(const HotplugNode& node, std::ostream* out) { *out << describe(node); }
 
 std::string xServerUnavailable() {
   if (findOnPath(kServerProgram).empty()) {
@@ -254,12 +299,37 @@ ServerRun readServerLog(const std::string& log) {
   std::string failedModule;   // The module of the last load that failed.
   std::string missingDriver;  // The missing module that the device being set up asked for.
   bool inError = false;
+  // The node being hotplugged: from its "Adding input device" line on, until the next one, the
+  // lines that set a device up are its own. Layout devices are all set up before.
+  HotplugNode* node = nullptr;
   std::istringstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
     std::string value;
     std::string identifier;
-    if (run.layout.empty() && textAfter(line, ") ServerLayout \"", '"', value)) {
+    if (line.find(kAddingNode) != std::string::npos) {
+      // The node's path stands in the last parentheses: the device's name may hold some too.
+      const size_t open = line.rfind('(');
+      const size_t close = line.rfind(')');
+      node = &run.hotplugged.emplace_back();
+      if (open != std::string::npos && close != std::string::npos && open < close) {
+        node->node = line.substr(open + 1, close - open - 1);
+      }
+    } else if (node != nullptr) {
+      if (line.find(kHotplugOff) != std::string::npos) {
+        node->hotplugOff = true;
+      } else if (textAfter(line, "Ignoring device from InputClass \"", '"', value)) {
+        node->ignoredBy = value;
+      } else if (textAfter(line, ": Applying InputClass \"", '"', value)) {
+        node->classes.push_back(value);
+      } else if (textAfter(line, "No input driver matching `", '\'', value) ||
+                 textAfter(line, "Using input driver '", '\'', value)) {
+        // The first wins: after a missing driver comes the fallback the server used instead.
+        if (node->driver.empty()) {
+          node->driver = value;
+        }
+      }
+    } else if (run.layout.empty() && textAfter(line, ") ServerLayout \"", '"', value)) {
       run.layout = value;
     } else if (textAfter(line, "Failed to load module \"", '"', value)) {
       failedModule = value;
@@ -282,7 +352,7 @@ ServerRun readServerLog(const std::string& log) {
   return run;
 }
 
-ServerRun runXServer(const std::string& config) {
+ServerRun runXServer(const std::string& config, ServerInput input) {
   const std::string program = findOnPath(kServerProgram);
   bool hasDevice = false;
   ScopedTempDir dir;
@@ -300,11 +370,34 @@ ServerRun runXServer(const std::string& config) {
     if (display < 0) {
       break;
     }
-    accepted = startAndStop(program, {program, ":" + std::to_string(display), "-seat", kSeat,
-                                      "-config", (dir.path() / "xorg.conf").string(), "-configdir",
-                                      (dir.path() / "xorg.conf.d").string(), "-logfile",
-                                      logPath.string(), "-modulepath", kModuleDir, "-noreset",
-                                      "-novtswitch", "-sharevts", "-nolisten", "tcp"});
+    const fs::path fifo = dir.path() / ("announce" + std::to_string(attempt));
+    Announce announce;
+    if (!openAnnounce(input, fifo, announce)) {
+      break;
+    }
+    std::vector<std::string> server = {
+        program,
+        ":" + std::to_string(display),
+        "-seat",
+        kTestSeat,
+        "-config",
+        (dir.path() / "xorg.conf").string(),
+        "-configdir",
+        (dir.path() / "xorg.conf.d").string(),
+        "-logfile",
+        logPath.string(),
+        "-modulepath",
+        kModuleDir,
+        "-noreset",
+        "-novtswitch",
+        "-sharevts",
+        "-nolisten",
+        "tcp",
+        "-displayfd",
+        announce.write >= 0 ? std::to_string(announce.write) : kEmulatedAnnounceDescriptor};
+    accepted = startAndStop(
+        input == ServerInput::kNone ? server : withEmulatedTouchpad(dir.path(), fifo, server),
+        announce);
     log = readBytes(logPath);
     if (accepted || log.find(kDisplayTaken) == std::string::npos) {
       break;

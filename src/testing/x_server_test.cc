@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/corpus_variants.h"
+#include "testing/emulated_touchpad.h"
 #include "testing/end_to_end.h"
 #include "testing/server_check.h"
 
@@ -246,12 +249,26 @@ std::string failureText(const EditCheck& check) {
   return text;
 }
 
+// Why the server cannot run here, or, when `touchpad` is set, why it cannot run with the
+// emulated touchpad; empty when it can. Where kXServerRequired says that the tests must run, that
+// is a failure of the test, which then ends skipped and failed.
+std::string skipReason(bool touchpad) {
+  std::string unavailable = xServerUnavailable();
+  if (unavailable.empty() && touchpad) {
+    unavailable = touchpadUnavailable();
+  }
+  const char* required = std::getenv(kXServerRequired);
+  if (!unavailable.empty() && required != nullptr && std::string(required) == "1") {
+    ADD_FAILURE() << kXServerRequired << " is set, but " << unavailable;
+  }
+  return unavailable;
+}
+
 class XServerTest : public testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
-    const std::string unavailable = xServerUnavailable();
-    if (!unavailable.empty()) {
-      GTEST_SKIP() << "Skipped: " << unavailable;
+    if (const std::string why = skipReason(false); !why.empty()) {
+      GTEST_SKIP() << "Skipped: " << why;
     }
   }
 };
@@ -335,9 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XServerTest, testing::ValuesIn(kFixtures),
                          });
 
 TEST(XServerCreateTest, AcceptsTheCreatedFileAndWhatTheRemoveModeLeavesOfIt) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const EditCheck check = checkCreateAndRemove();
   ASSERT_TRUE(check.original.accepted) << check.original.errors;
@@ -345,9 +361,8 @@ TEST(XServerCreateTest, AcceptsTheCreatedFileAndWhatTheRemoveModeLeavesOfIt) {
 }
 
 TEST(XServerNamesTest, ComparesNamesAsTheToolDoes) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const ServerRun run = runXServer(kNamesTheServerEquates);
   ASSERT_TRUE(run.accepted) << run.errors;
@@ -356,9 +371,8 @@ TEST(XServerNamesTest, ComparesNamesAsTheToolDoes) {
 }
 
 TEST(XServerNamesTest, KeepsADeviceWhoseNameHoldsTheRetiredOne) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const EditCheck check = checkAddAndRemove(kEvdevMouse0AndMouse0);
   ASSERT_TRUE(check.original.accepted) << check.original.errors;
@@ -372,9 +386,8 @@ TEST(XServerNamesTest, KeepsADeviceWhoseNameHoldsTheRetiredOne) {
 // Real files on whose InputClass sections the retired driver stands, wherever
 // KWELP_XCONFIG_CORPUS names a directory of them.
 TEST(XServerCorpusTest, AcceptsTheEditsOfRealFilesWithKorrindalClasses) {
-  const std::string unavailable = xServerUnavailable();
-  if (!unavailable.empty()) {
-    GTEST_SKIP() << "Skipped: " << unavailable;
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
   }
   const std::vector<std::filesystem::path> files = corpusFiles();
   if (files.empty()) {
@@ -404,4 +417,129 @@ TEST(XServerCorpusTest, AcceptsTheEditsOfRealFilesWithKorrindalClasses) {
       "%d after the remove\n",
       variants, originalAccepted, addAccepted, removeAccepted);
   EXPECT_GT(variants, 0);
+}
+
+TEST(ReadServerLogTest, TakesWhatEachHotpluggedNodeGot) {
+  const std::string log =
+      "[     1.0] (II) Using input driver 'libinput' for 'Keyboard0'\n"
+      "[     2.0] (II) config/udev: Adding input device pad (x) (/dev/input/event7)\n"
+      "[     2.0] (**) pad (x): Applying InputClass \"libinput touchpad catchall\"\n"
+      "[     2.0] (**) pad (x): Applying InputClass \"touchpad catchall\"\n"
+      "[     2.0] (II) LoadModule: \"korrindal\"\n"
+      "[     2.0] (EE) Failed to load module \"korrindal\" (module does not exist, 0)\n"
+      "[     2.0] (EE) No input driver matching `korrindal'\n"
+      "[     2.0] (II) Falling back to input driver `libinput'\n"
+      "[     2.0] (II) Using input driver 'libinput' for 'pad (x)'\n"
+      "[     2.1] (II) config/udev: Adding input device pad (x) (/dev/input/mouse1)\n"
+      "[     2.1] (**) pad (x): Ignoring device from InputClass \"kwelp touchpad\"\n"
+      "[     2.2] (II) config/udev: Adding input device stick (/dev/input/event8)\n"
+      "[     2.2] (**) stick: Applying InputClass \"libinput pointer catchall\"\n"
+      "[     2.2] (II) Using input driver 'libinput' for 'stick'\n"
+      "[     2.3] (II) config/udev: Adding input device keys (/dev/input/event9)\n"
+      "[     2.3] (II) AutoAddDevices is off - not adding device.\n";
+  const ServerRun run = readServerLog(log);
+  const std::vector<TakenDevice> devices = {{"Keyboard0", "libinput"}};
+  EXPECT_EQ(run.devices, devices);
+  const std::vector<HotplugNode> nodes = {
+      {"/dev/input/event7",
+       false,
+       "",
+       {"libinput touchpad catchall", "touchpad catchall"},
+       "korrindal"},
+      {"/dev/input/mouse1", false, "kwelp touchpad", {}, ""},
+      {"/dev/input/event8", false, "", {"libinput pointer catchall"}, "libinput"},
+      {"/dev/input/event9", true, "", {}, ""},
+  };
+  EXPECT_EQ(run.hotplugged, nodes);
+}
+
+namespace {
+
+// What a system whose packaged snippets give touchpads to korrindal does with the touchpad's two
+// nodes: the event node goes to korrindal, the last class naming a driver; the mouse node is
+// ignored.
+const std::vector<HotplugNode> kKorrindalNodes = {
+    {"/dev/input/event7",
+     false,
+     "",
+     {"libinput touchpad catchall", "touchpad catchall"},
+     "korrindal"},
+    {"/dev/input/mouse1", false, "touchpad ignore duplicates", {}, ""},
+};
+
+}  // namespace
+
+TEST(XServerTouchpadTest, TheExampleHandsTheTouchpadToKwelpAndBack) {
+  if (const std::string why = skipReason(true); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
+  }
+  const std::string example = readBytes(KWELP_XCONFIG_EXAMPLE);
+  const EditCheck check = checkAddAndRemove(example, ServerInput::kEmulatedTouchpad);
+  ASSERT_TRUE(check.original.accepted) << check.original.errors;
+  EXPECT_EQ(check.original.hotplugged, kKorrindalNodes);
+  EXPECT_TRUE(check.failures.empty()) << failureText(check);
+  std::printf("original: %s\nadded: %s\nremoved: %s\n", describe(check.original).c_str(),
+              describe(check.added).c_str(), describe(check.removed).c_str());
+  for (const DriverVariant& variant : deviceVariants(example)) {
+    SCOPED_TRACE("variant with korrindal on " + variant.identifier);
+    const EditCheck variantCheck = checkAddAndRemove(variant.text, ServerInput::kEmulatedTouchpad);
+    ASSERT_TRUE(variantCheck.original.accepted) << variantCheck.original.errors;
+    EXPECT_TRUE(variantCheck.failures.empty()) << failureText(variantCheck);
+  }
+}
+
+TEST(XServerTouchpadTest, TheCreatedFileHandsTheTouchpadToKwelpAndTheRemoveModeBack) {
+  if (const std::string why = skipReason(true); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
+  }
+  const EditCheck check = checkCreateAndRemove(ServerInput::kEmulatedTouchpad);
+  ASSERT_TRUE(check.original.accepted) << check.original.errors;
+  EXPECT_EQ(check.original.hotplugged, kKorrindalNodes);
+  EXPECT_TRUE(check.failures.empty()) << failureText(check);
+}
+
+// Every real file the server accepts, as it is and with each of its devices in turn on
+// korrindal. Files with classes of their own are among them: the tool's class is always the last
+// to match. Where a file turns hotplugging off, no node is hotplugged before or after.
+TEST(XServerTouchpadTest, RealFilesHandTheTouchpadToKwelpAndBack) {
+  if (const std::string why = skipReason(true); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
+  }
+  const std::vector<std::filesystem::path> files = corpusFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "set KWELP_XCONFIG_CORPUS to a directory of configuration files";
+  }
+  int checked = 0;
+  int accepted = 0;
+  int hotplugging = 0;
+  for (const std::filesystem::path& file : files) {
+    const std::string text = readBytes(file);
+    std::vector<DriverVariant> variants = {{text, 0, ""}};
+    for (DriverVariant& variant : deviceVariants(text)) {
+      variants.push_back(std::move(variant));
+    }
+    for (const DriverVariant& variant : variants) {
+      SCOPED_TRACE(file.filename().string() +
+                   (variant.renamed == 0 ? "" : ", korrindal on " + variant.identifier));
+      const EditCheck check = checkAddAndRemove(variant.text, ServerInput::kEmulatedTouchpad);
+      ++checked;
+      if (!check.original.accepted) {
+        if (variant.renamed == 0) {
+          break;  // The server refuses the file itself: its variants tell nothing either.
+        }
+        continue;
+      }
+      ++accepted;
+      hotplugging += std::any_of(check.original.hotplugged.begin(), check.original.hotplugged.end(),
+                                 [](const HotplugNode& node) { return !node.hotplugOff; })
+                         ? 1
+                         : 0;
+      EXPECT_TRUE(check.failures.empty()) << failureText(check);
+    }
+  }
+  std::printf(
+      "%d real files and variants tried, %d accepted by the server, %d of them hotplugging the "
+      "touchpad\n",
+      checked, accepted, hotplugging);
+  EXPECT_GT(hotplugging, 0);
 }
