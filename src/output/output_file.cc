@@ -118,19 +118,19 @@ bool isRestricted(int fd, bool& restricted) {
 // In a sticky directory that others may write (world- or group-writable, as /tmp), a regular file
 // or FIFO that belongs neither to this user nor to the directory's owner may have been planted
 // there for this user to write: it is refused, as fs.protected_regular and fs.protected_fifos
-// would refuse it, whatever they say. A file the sticky bit keeps this user from renaming over
-// (without CAP_FOWNER) is refused too, when it is to be replaced.
+// would refuse it, whatever they say. Another user's file that the sticky bit keeps this user from
+// renaming over (neither the directory's owner nor holding CAP_FOWNER) is refused too, when it is
+// to be replaced.
 bool mayWriteIn(const struct stat& directory, const struct stat& file, bool replaced) {
   const uid_t user = geteuid();
-  if ((directory.st_mode & S_ISVTX) == 0 || file.st_uid == user ||
-      file.st_uid == directory.st_uid) {
+  if ((directory.st_mode & S_ISVTX) == 0 || file.st_uid == user) {
     return true;
   }
-  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+  if (file.st_uid != directory.st_uid && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
       (S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode))) {
     return false;
   }
-  return !replaced || hasCapability(CAP_FOWNER, false);
+  return !replaced || directory.st_uid == user || hasCapability(CAP_FOWNER, false);
 }
 
 }  // namespace

@@ -51,11 +51,12 @@ class OutputFile {
 
   // After open(): opens what the result is written to. Returns false, before any temporary
   // exists, when the process may not write the file to be replaced, a rename may not replace it
-  // (an append-only or immutable file, or a sticky directory's file of another user, without
-  // CAP_FOWNER), the directory does not let it create the temporary, or would not let it rename
-  // or remove one (an append-only or immutable directory). In a sticky directory that others may
-  // write, such as /tmp, a regular file or FIFO that belongs neither to this user nor to the
-  // directory's owner is refused, whatever fs.protected_regular and fs.protected_fifos say.
+  // (an append-only or immutable file, or another user's file in a sticky directory, for a user
+  // who neither owns the directory nor holds CAP_FOWNER), the directory does not let it create the
+  // temporary, or would not let it rename or remove one (an append-only or immutable directory). In
+  // a sticky directory that others may write, such as /tmp, a regular file or FIFO that belongs
+  // neither to this user nor to the directory's owner is refused, whatever fs.protected_regular and
+  // fs.protected_fifos say.
   bool start();
 
   // Where the result is written, between start() and commit().
