@@ -16,6 +16,13 @@ tool on entering the call that names the result, while the file appears. With an
 temporary (linkat) and with a named one (O_TMPFILE refused, then renameat2), the run fails with
 the write message, and the file that appeared stays, with no temporary beside it.
 
+In place, the file replaced is the file read. In a directory of root's that nobody's group may
+write, nobody exchanges root's set-user-ID xorg.conf with a file of nobody's (renameat2
+RENAME_EXCHANGE) in a tight loop, while root removes the marks of xorg.conf in place a few hundred
+times under the same strace delays. Whatever the timing, root's text is only ever in a file of
+root's, and nobody's bytes only in a file of nobody's: each run either writes the file it read
+(status 0) or fails with the open message (status 1).
+
 Exits 0 when that held for every run, 1 otherwise, and 77 (skipped) where ptrace is not permitted
 or strace is missing. The swapped directory needs root and is skipped without it.
 """
@@ -61,8 +68,8 @@ NAMING_DELAY = 1000000
 APPEARS_AFTER = 0.3
 
 
-def swap_forever(shared):
-    """In a child: become nobody and exchange `sub` and `lnk` until killed."""
+def swap_forever(shared, first_name="sub", second_name="lnk"):
+    """In a child: become nobody and exchange two names in `shared` until killed."""
     pid = os.fork()
     if pid:
         return pid
@@ -71,8 +78,8 @@ def swap_forever(shared):
         os.setgid(NOBODY)
         os.setuid(NOBODY)
         libc = ctypes.CDLL(None, use_errno=True)
-        first = os.path.join(shared, "sub").encode()
-        second = os.path.join(shared, "lnk").encode()
+        first = os.path.join(shared, first_name).encode()
+        second = os.path.join(shared, second_name).encode()
         while True:
             libc.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE)
     finally:
@@ -187,6 +194,68 @@ def check_swapped_directory(tool, runs):
     return wrong
 
 
+def in_place_files(directory, texts):
+    """Root's set-user-ID xorg.conf and nobody's mine in `directory`, afresh."""
+    for name in os.listdir(directory):
+        os.unlink(os.path.join(directory, name))
+    for name, (text, owner, mode) in texts.items():
+        path = os.path.join(directory, name)
+        with open(path, "wb") as f:
+            f.write(text)
+        os.chown(path, owner, owner)
+        os.chmod(path, mode)
+
+
+def check_in_place_swap(tool, runs):
+    """Root edits its file in place while nobody exchanges it with a file of nobody's."""
+    scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-in-place-")
+    swapper = None
+    try:
+        os.chmod(scratch, 0o755)
+        with open(os.path.join(scratch, "in.conf"), "wb") as f:
+            f.write(CONFIG)
+        subprocess.run([tool, "in.conf", "marked.conf"], cwd=scratch, check=True)
+        with open(os.path.join(scratch, "marked.conf"), "rb") as f:
+            marked = f.read()
+        texts = {"xorg.conf": (b"# root's text\n" + marked, 0, 0o4755),
+                 "mine": (b"# nobody's bytes\n" + marked, NOBODY, 0o644)}
+        shared = os.path.join(scratch, "d")
+        os.mkdir(shared)
+        os.chown(shared, 0, NOBODY)
+        os.chmod(shared, 0o2775)
+        swapper = swap_forever(shared, "xorg.conf", "mine")
+        os.kill(swapper, signal.SIGSTOP)
+        strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
+                  "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
+        written, refused, wrong = 0, 0, []
+        for run in range(runs):
+            in_place_files(shared, texts)
+            os.kill(swapper, signal.SIGCONT)
+            result = subprocess.run(strace + [tool, "-r", "d/xorg.conf", "d/xorg.conf"],
+                                    cwd=scratch, stdin=subprocess.DEVNULL, capture_output=True)
+            os.kill(swapper, signal.SIGSTOP)
+            if result.returncode == 0 and not result.stdout and not result.stderr:
+                written += 1
+            elif (result.returncode == 1 and not result.stdout and
+                  result.stderr == b"Failed to open new xorg.conf file: d/xorg.conf\n"):
+                refused += 1
+            else:
+                wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
+            for name, (content, _, mode, owner, _, _) in state_of(shared).items():
+                theirs = b"# root's text" if owner == 0 else b"# nobody's bytes"
+                if not content.startswith(theirs):
+                    wrong.append("run %d: %s, owned by %d with mode %o, holds another's bytes"
+                                 % (run, name, owner, mode & 0o7777))
+    finally:
+        if swapper:
+            os.kill(swapper, signal.SIGKILL)
+            os.waitpid(swapper, 0)
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("in-place swap: %d runs wrote, %d were refused, %d went wrong" %
+          (written, refused, len(wrong)))
+    return wrong
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", required=True)
@@ -200,8 +269,9 @@ def main():
     wrong = check_appearing_file(tool)
     if os.geteuid() == 0:
         wrong += check_swapped_directory(tool, options.runs)
+        wrong += check_in_place_swap(tool, options.runs)
     else:
-        print("swapped directory: skipped, needs root to race another user")
+        print("swapped directory and in-place swap: skipped, need root to race another user")
     for problem in wrong:
         print(problem)
     return 1 if wrong else 0
