@@ -98,18 +98,20 @@ TEST(BoundedMemoryTest, EndlessOrHugeInputIsRefusedWithTheOpenMessage) {
   if (builtWithSanitizers()) {
     GTEST_SKIP() << "the sanitizers cannot start under a memory limit";
   }
+  // Lines of 64 KiB, without end.
+  const std::string kLongLines = "yes \"$(printf '%65535s' '')\"";
   struct Case {
     const char* name;
-    const char* script;  // run with the tool as $TOOL, under the memory limit in kilobytes
+    std::string script;  // run with the tool as $TOOL, under the memory limit in kilobytes
     long long kilobytes;
     const char* err;
   } const cases[] = {
-      // Over the limit: one line without end, read from a file and from a pipe that never ends.
-      {"/dev/zero", "$TOOL /dev/zero out", 6000000, "Failed to open xorg.conf file: /dev/zero\n"},
-      {"endless pipe of one line", "cat /dev/zero | $TOOL /dev/stdin out", 6000000,
+      // Over the limit: one line without end, and lines of 64 KiB without end.
+      {"/dev/zero", "$TOOL /dev/zero out", 4000000, "Failed to open xorg.conf file: /dev/zero\n"},
+      {"an endless pipe", kLongLines + " | $TOOL /dev/stdin out", 3000000,
        "Failed to open xorg.conf file: /dev/stdin\n"},
       // Out of memory first: many short lines, random bytes, one long line.
-      {"endless pipe of lines", "yes 'Option \"x\"' | $TOOL /dev/stdin out", 1000000,
+      {"an endless pipe of short lines", "yes 'Option \"x\"' | $TOOL /dev/stdin out", 1000000,
        "Failed to open xorg.conf file: /dev/stdin\n"},
       {"remove from /dev/urandom", "$TOOL -r /dev/urandom out", 1000000,
        "Failed to open xorg.conf file: /dev/urandom\n"},
