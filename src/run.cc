@@ -119,9 +119,9 @@ int run(int argc, char** argv) {
   try {
     return runMode(commandLine);
   } catch (const std::bad_alloc&) {
-    // Memory ran out before the output was started (writeConfig reports it as a failed write
-    // after): the input could not be taken in, and nothing was written. The old output stays, and
-    // no temporary, since everything the run opened was closed on the way out.
+    // Memory ran out before the result was rendered (writeConfig reports it as a failed write
+    // from then on): the input could not be taken in, and nothing was written. The old output
+    // stays, and no temporary, since everything the run opened was closed on the way out.
     return commandLine.mode == Mode::kCreate ? fail(kCreateFailed, commandLine.outputPath)
                                              : fail(kOpenInputFailed, commandLine.inputPath);
   }

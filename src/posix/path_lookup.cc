@@ -162,7 +162,7 @@ struct Walk {
 constexpr char kProcessRoot[] = "root";
 constexpr char kProcessCwd[] = "cwd";
 
-// Takes ".": at the floor it stays; elsewhere it must land on the directory walked before, when
+// Takes "..": at the floor it stays; elsewhere it must land on the directory walked before, when
 // the walk came that way.
 bool goUp(Walk& walk) {
   if (walk.trail.back() == walk.floor) {
