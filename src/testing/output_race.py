@@ -16,6 +16,11 @@ tool on entering the call that names the result, while the file appears. With an
 temporary (linkat) and with a named one (O_TMPFILE refused, then renameat2), the run fails with
 the write message, and the file that appeared stays, with no temporary beside it.
 
+A ".." leads back to the directory the name came down from. nobody exchanges a directory of the
+output's name, `shared/a/b`, with one of nobody's inside a directory of root's, `home/nobody/b`,
+while root writes `shared/a/b/../../out.conf`: whatever the timing, nothing appears in root's
+`home`, and each run writes `shared/out.conf` or fails with the open message.
+
 In place, the file replaced is the file read. In a directory of root's that nobody's group may
 write, nobody exchanges root's set-user-ID xorg.conf with a file of nobody's (renameat2
 RENAME_EXCHANGE) in a tight loop, while root removes the marks of xorg.conf in place a few hundred
@@ -194,6 +199,51 @@ def check_swapped_directory(tool, runs):
     return wrong
 
 
+def check_renamed_parent(tool, runs):
+    """Root writes through `..` of a directory that nobody moves under a directory of root's."""
+    scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-parent-")
+    swapper = None
+    try:
+        os.chmod(scratch, 0o755)
+        with open(os.path.join(scratch, "in.conf"), "wb") as f:
+            f.write(CONFIG)
+        for directory, owner, mode in (("shared", 0, 0o1777), ("shared/a", NOBODY, 0o755),
+                                       ("shared/a/b", NOBODY, 0o755), ("home", 0, 0o755),
+                                       ("home/nobody", NOBODY, 0o755),
+                                       ("home/nobody/b", NOBODY, 0o755)):
+            path = os.path.join(scratch, directory)
+            os.mkdir(path)
+            os.chown(path, owner, owner)
+            os.chmod(path, mode)
+        home = os.path.join(scratch, "home")
+        swapper = swap_forever(scratch, "shared/a/b", "home/nobody/b")
+        strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
+                  "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
+        output = "shared/a/b/../../out.conf"
+        written, refused, wrong = 0, 0, []
+        for run in range(runs):
+            result = subprocess.run(strace + [tool, "in.conf", output], cwd=scratch,
+                                    stdin=subprocess.DEVNULL, capture_output=True)
+            if result.returncode == 0 and not result.stdout and not result.stderr:
+                written += 1
+            elif (result.returncode == 1 and not result.stdout and
+                  result.stderr == ("Failed to open new xorg.conf file: %s\n" % output).encode()):
+                refused += 1
+            else:
+                wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
+            if sorted(os.listdir(home)) != ["nobody"]:
+                wrong.append("run %d wrote into root's directory: %r" % (run, os.listdir(home)))
+                break
+    finally:
+        if swapper:
+            os.kill(swapper, signal.SIGKILL)
+            os.waitpid(swapper, 0)
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("renamed parent: %d runs wrote, %d were refused, %d went wrong" %
+          (written, refused, len(wrong)))
+    return wrong
+
+
 def in_place_files(directory, texts):
     """Root's set-user-ID xorg.conf and nobody's mine in `directory`, afresh."""
     for name in os.listdir(directory):
@@ -269,9 +319,11 @@ def main():
     wrong = check_appearing_file(tool)
     if os.geteuid() == 0:
         wrong += check_swapped_directory(tool, options.runs)
+        wrong += check_renamed_parent(tool, options.runs)
         wrong += check_in_place_swap(tool, options.runs)
     else:
-        print("swapped directory and in-place swap: skipped, need root to race another user")
+        print("swapped directory, renamed parent and in-place swap: skipped, need root to race "
+              "another user")
     for problem in wrong:
         print(problem)
     return 1 if wrong else 0
