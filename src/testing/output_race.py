@@ -65,7 +65,6 @@ EndSection
 """
 VICTIM = b"root's own file, which no run may touch\n"
 OUTPUT = "shared/sub/out.conf"
-OPEN_FAILED = ("Failed to open new xorg.conf file: %s\n" % OUTPUT).encode()
 WRITE_FAILED = b"Failed to write new xorg.conf file: new.conf\n"
 APPEARED = b"a file that appeared meanwhile\n"
 # How long strace holds the tool before it names its result, and when the file appears.
@@ -73,8 +72,8 @@ NAMING_DELAY = 1000000
 APPEARS_AFTER = 0.3
 
 
-def swap_forever(shared, first_name="sub", second_name="lnk"):
-    """In a child: become nobody and exchange two names in `shared` until killed."""
+def swap_forever(directory, first_name, second_name):
+    """In a child: become nobody and exchange two paths under `directory` until killed."""
     pid = os.fork()
     if pid:
         return pid
@@ -83,8 +82,8 @@ def swap_forever(shared, first_name="sub", second_name="lnk"):
         os.setgid(NOBODY)
         os.setuid(NOBODY)
         libc = ctypes.CDLL(None, use_errno=True)
-        first = os.path.join(shared, first_name).encode()
-        second = os.path.join(shared, second_name).encode()
+        first = os.path.join(directory, first_name).encode()
+        second = os.path.join(directory, second_name).encode()
         while True:
             libc.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE)
     finally:
@@ -152,158 +151,136 @@ def check_appearing_file(tool):
     return wrong
 
 
-def check_swapped_directory(tool, runs):
-    """Root writes through a directory that nobody swaps for a link to root's own directory."""
+def race(title, tool, runs, prepare, exchanged, args, check, refresh=None):
+    """Runs the tool with `args` `runs` times in a scratch directory that prepare(scratch) set up,
+    under strace delays, while nobody exchanges the two paths `exchanged` in it. Between runs, with
+    nobody stopped, check(scratch) lists what went wrong, and refresh(scratch), when given, sets
+    the files up afresh; without it, the first run that went wrong ends the race."""
     scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-race-")
     swapper = None
+    written, refused, wrong = 0, 0, []
     try:
         os.chmod(scratch, 0o755)
         with open(os.path.join(scratch, "in.conf"), "wb") as f:
             f.write(CONFIG)
-        victim = os.path.join(scratch, "victim")
-        os.mkdir(victim, 0o755)
-        with open(os.path.join(victim, "out.conf"), "wb") as f:
-            f.write(VICTIM)
-        shared = os.path.join(scratch, "shared")
-        os.mkdir(shared)
-        os.chmod(shared, 0o1777)
-        os.mkdir(os.path.join(shared, "sub"), 0o755)
-        os.chown(os.path.join(shared, "sub"), NOBODY, NOBODY)
-        os.symlink(victim, os.path.join(shared, "lnk"))
-        os.lchown(os.path.join(shared, "lnk"), NOBODY, NOBODY)
-        before = state_of(victim)
-
-        swapper = swap_forever(shared)
+        prepare(scratch)
+        if refresh:
+            refresh(scratch)
+        swapper = swap_forever(scratch, *exchanged)
         strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
                   "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
-        written, refused, wrong = 0, 0, []
+        open_failed = ("Failed to open new xorg.conf file: %s\n" % args[-1]).encode()
         for run in range(runs):
-            result = subprocess.run(strace + [tool, "in.conf", OUTPUT], cwd=scratch,
+            result = subprocess.run(strace + [tool] + args, cwd=scratch,
                                     stdin=subprocess.DEVNULL, capture_output=True)
+            os.kill(swapper, signal.SIGSTOP)
             if result.returncode == 0 and not result.stdout and not result.stderr:
                 written += 1
-            elif result.returncode == 1 and result.stderr == OPEN_FAILED and not result.stdout:
+            elif result.returncode == 1 and result.stderr == open_failed and not result.stdout:
                 refused += 1
             else:
                 wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
-            if state_of(victim) != before:
-                wrong.append("run %d changed the file behind the link" % run)
+            problems = check(scratch)
+            wrong += ["run %d: %s" % (run, problem) for problem in problems]
+            if problems and not refresh:
                 break
+            if refresh:
+                refresh(scratch)
+            os.kill(swapper, signal.SIGCONT)
     finally:
         if swapper:
             os.kill(swapper, signal.SIGKILL)
             os.waitpid(swapper, 0)
         shutil.rmtree(scratch, ignore_errors=True)
-    print("swapped directory: %d runs wrote nobody's file, %d were refused, %d went wrong" %
-          (written, refused, len(wrong)))
+    print("%s: %d runs wrote, %d were refused, %d went wrong" %
+          (title, written, refused, len(wrong)))
     return wrong
 
 
-def check_renamed_parent(tool, runs):
-    """Root writes through `..` of a directory that nobody moves under a directory of root's."""
-    scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-parent-")
-    swapper = None
-    try:
-        os.chmod(scratch, 0o755)
-        with open(os.path.join(scratch, "in.conf"), "wb") as f:
-            f.write(CONFIG)
-        for directory, owner, mode in (("shared", 0, 0o1777), ("shared/a", NOBODY, 0o755),
-                                       ("shared/a/b", NOBODY, 0o755), ("home", 0, 0o755),
-                                       ("home/nobody", NOBODY, 0o755),
-                                       ("home/nobody/b", NOBODY, 0o755)):
-            path = os.path.join(scratch, directory)
-            os.mkdir(path)
-            os.chown(path, owner, owner)
-            os.chmod(path, mode)
-        home = os.path.join(scratch, "home")
-        swapper = swap_forever(scratch, "shared/a/b", "home/nobody/b")
-        strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
-                  "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
-        output = "shared/a/b/../../out.conf"
-        written, refused, wrong = 0, 0, []
-        for run in range(runs):
-            result = subprocess.run(strace + [tool, "in.conf", output], cwd=scratch,
-                                    stdin=subprocess.DEVNULL, capture_output=True)
-            if result.returncode == 0 and not result.stdout and not result.stderr:
-                written += 1
-            elif (result.returncode == 1 and not result.stdout and
-                  result.stderr == ("Failed to open new xorg.conf file: %s\n" % output).encode()):
-                refused += 1
-            else:
-                wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
-            if sorted(os.listdir(home)) != ["nobody"]:
-                wrong.append("run %d wrote into root's directory: %r" % (run, os.listdir(home)))
-                break
-    finally:
-        if swapper:
-            os.kill(swapper, signal.SIGKILL)
-            os.waitpid(swapper, 0)
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("renamed parent: %d runs wrote, %d were refused, %d went wrong" %
-          (written, refused, len(wrong)))
-    return wrong
-
-
-def in_place_files(directory, texts):
-    """Root's set-user-ID xorg.conf and nobody's mine in `directory`, afresh."""
-    for name in os.listdir(directory):
-        os.unlink(os.path.join(directory, name))
-    for name, (text, owner, mode) in texts.items():
-        path = os.path.join(directory, name)
-        with open(path, "wb") as f:
-            f.write(text)
+def make_directories(scratch, directories):
+    """Each (path, owner, mode) of `directories`, in order, under `scratch`."""
+    for directory, owner, mode in directories:
+        path = os.path.join(scratch, directory)
+        os.mkdir(path)
         os.chown(path, owner, owner)
         os.chmod(path, mode)
 
 
+def check_swapped_directory(tool, runs):
+    """Root writes through a directory that nobody swaps for a link to root's own directory."""
+    before = {}
+
+    def prepare(scratch):
+        make_directories(scratch, (("victim", 0, 0o755), ("shared", 0, 0o1777),
+                                   ("shared/sub", NOBODY, 0o755)))
+        with open(os.path.join(scratch, "victim", "out.conf"), "wb") as f:
+            f.write(VICTIM)
+        os.symlink(os.path.join(scratch, "victim"), os.path.join(scratch, "shared", "lnk"))
+        os.lchown(os.path.join(scratch, "shared", "lnk"), NOBODY, NOBODY)
+        before.update(state_of(os.path.join(scratch, "victim")))
+
+    def check(scratch):
+        if state_of(os.path.join(scratch, "victim")) != before:
+            return ["changed the file behind the link"]
+        return []
+
+    return race("swapped directory (writing nobody's file)", tool, runs, prepare,
+                ("shared/sub", "shared/lnk"), ["in.conf", OUTPUT], check)
+
+
+def check_renamed_parent(tool, runs):
+    """Root writes through `..` of a directory that nobody moves under a directory of root's."""
+    def prepare(scratch):
+        make_directories(scratch, (("shared", 0, 0o1777), ("shared/a", NOBODY, 0o755),
+                                   ("shared/a/b", NOBODY, 0o755), ("home", 0, 0o755),
+                                   ("home/nobody", NOBODY, 0o755),
+                                   ("home/nobody/b", NOBODY, 0o755)))
+
+    def check(scratch):
+        names = sorted(os.listdir(os.path.join(scratch, "home")))
+        return [] if names == ["nobody"] else ["wrote into root's directory: %r" % names]
+
+    return race("renamed parent", tool, runs, prepare, ("shared/a/b", "home/nobody/b"),
+                ["in.conf", "shared/a/b/../../out.conf"], check)
+
+
 def check_in_place_swap(tool, runs):
     """Root edits its file in place while nobody exchanges it with a file of nobody's."""
-    scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-in-place-")
-    swapper = None
-    try:
-        os.chmod(scratch, 0o755)
-        with open(os.path.join(scratch, "in.conf"), "wb") as f:
-            f.write(CONFIG)
+    texts = {}
+
+    def prepare(scratch):
         subprocess.run([tool, "in.conf", "marked.conf"], cwd=scratch, check=True)
         with open(os.path.join(scratch, "marked.conf"), "rb") as f:
             marked = f.read()
-        texts = {"xorg.conf": (b"# root's text\n" + marked, 0, 0o4755),
-                 "mine": (b"# nobody's bytes\n" + marked, NOBODY, 0o644)}
-        shared = os.path.join(scratch, "d")
-        os.mkdir(shared)
-        os.chown(shared, 0, NOBODY)
-        os.chmod(shared, 0o2775)
-        swapper = swap_forever(shared, "xorg.conf", "mine")
-        os.kill(swapper, signal.SIGSTOP)
-        strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
-                  "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
-        written, refused, wrong = 0, 0, []
-        for run in range(runs):
-            in_place_files(shared, texts)
-            os.kill(swapper, signal.SIGCONT)
-            result = subprocess.run(strace + [tool, "-r", "d/xorg.conf", "d/xorg.conf"],
-                                    cwd=scratch, stdin=subprocess.DEVNULL, capture_output=True)
-            os.kill(swapper, signal.SIGSTOP)
-            if result.returncode == 0 and not result.stdout and not result.stderr:
-                written += 1
-            elif (result.returncode == 1 and not result.stdout and
-                  result.stderr == b"Failed to open new xorg.conf file: d/xorg.conf\n"):
-                refused += 1
-            else:
-                wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
-            for name, (content, _, mode, owner, _, _) in state_of(shared).items():
-                theirs = b"# root's text" if owner == 0 else b"# nobody's bytes"
-                if not content.startswith(theirs):
-                    wrong.append("run %d: %s, owned by %d with mode %o, holds another's bytes"
-                                 % (run, name, owner, mode & 0o7777))
-    finally:
-        if swapper:
-            os.kill(swapper, signal.SIGKILL)
-            os.waitpid(swapper, 0)
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("in-place swap: %d runs wrote, %d were refused, %d went wrong" %
-          (written, refused, len(wrong)))
-    return wrong
+        texts["xorg.conf"] = (b"# root's text\n" + marked, 0, 0o4755)
+        texts["mine"] = (b"# nobody's bytes\n" + marked, NOBODY, 0o644)
+        os.mkdir(os.path.join(scratch, "d"))
+        os.chown(os.path.join(scratch, "d"), 0, NOBODY)
+        os.chmod(os.path.join(scratch, "d"), 0o2775)
+
+    def refresh(scratch):
+        """Root's set-user-ID xorg.conf and nobody's mine, afresh."""
+        directory = os.path.join(scratch, "d")
+        for name in os.listdir(directory):
+            os.unlink(os.path.join(directory, name))
+        for name, (text, owner, mode) in texts.items():
+            path = os.path.join(directory, name)
+            with open(path, "wb") as f:
+                f.write(text)
+            os.chown(path, owner, owner)
+            os.chmod(path, mode)
+
+    def check(scratch):
+        problems = []
+        for name, (content, _, mode, owner, _, _) in state_of(os.path.join(scratch, "d")).items():
+            theirs = b"# root's text" if owner == 0 else b"# nobody's bytes"
+            if not content.startswith(theirs):
+                problems.append("%s, owned by %d with mode %o, holds another's bytes"
+                                % (name, owner, mode & 0o7777))
+        return problems
+
+    return race("in-place swap", tool, runs, prepare, ("d/xorg.conf", "d/mine"),
+                ["-r", "d/xorg.conf", "d/xorg.conf"], check, refresh)
 
 
 def main():
