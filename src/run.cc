@@ -3,9 +3,9 @@
 #include "run.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,29 +53,8 @@ int create(const std::string& path) {
   return writeConfig(config, path) == WriteResult::kWritten ? 0 : 1;
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
-  // First of all, so that nothing the tool opens can take the place of a closed standard stream.
-  if (!settleStandardDescriptors()) {
-    return 1;
-  }
-  // For the whole process, so before anything is written: past a file-size limit, write(2) then
-  // fails with EFBIG instead of the signal ending the process, so that a temporary file is removed
-  // and the failure reported.
-  signal(SIGXFSZ, SIG_IGN);
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine commandLine = parseCommandLine(args);
-
-  if (commandLine.mode == Mode::kHelp) {
-    printHelp(argc > 0 ? argv[0] : "");
-    // A help text that did not reach its reader is a failure, with nowhere to say so.
-    return std::cout.good() ? 0 : 1;
-  }
-  if (commandLine.mode == Mode::kVersion) {
-    std::cout << kVersionLine << std::endl;
-    return std::cout.good() ? 0 : 1;
-  }
+// The tool's work past the command line, which may fail for want of memory anywhere.
+int runMode(const CommandLine& commandLine) {
   if (commandLine.mode == Mode::kCreate) {
     if (create(commandLine.outputPath) != 0) {
       return fail(kCreateFailed, commandLine.outputPath);
@@ -99,9 +78,7 @@ int run(int argc, char** argv) {
     return 1;  // The file already configures the driver: nothing to write, and nothing to say.
   }
 
-  struct stat inputStatus;
-  const WriteResult written = writeConfig(config, commandLine.outputPath,
-                                          input.status(inputStatus) ? &inputStatus : nullptr);
+  const WriteResult written = writeConfig(config, commandLine.outputPath, &input);
   if (written == WriteResult::kOpenFailed) {
     return fail(kOpenOutputFailed, commandLine.outputPath);
   }
@@ -109,4 +86,43 @@ int run(int argc, char** argv) {
     return fail(kWriteOutputFailed, commandLine.outputPath);
   }
   return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // First of all, so that nothing the tool opens can take the place of a closed standard stream.
+  if (!settleStandardDescriptors()) {
+    return 1;
+  }
+  // For the whole process, so before anything is written: past a file-size limit, write(2) then
+  // fails with EFBIG instead of the signal ending the process, so that a temporary file is removed
+  // and the failure reported.
+  signal(SIGXFSZ, SIG_IGN);
+  CommandLine commandLine;
+  try {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    commandLine = parseCommandLine(args);
+  } catch (const std::bad_alloc&) {
+    return 1;  // with no name to report
+  }
+
+  if (commandLine.mode == Mode::kHelp) {
+    printHelp(argc > 0 ? argv[0] : "");
+    // A help text that did not reach its reader is a failure, with nowhere to say so.
+    return std::cout.good() ? 0 : 1;
+  }
+  if (commandLine.mode == Mode::kVersion) {
+    std::cout << kVersionLine << std::endl;
+    return std::cout.good() ? 0 : 1;
+  }
+  try {
+    return runMode(commandLine);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the result was rendered (writeConfig reports it as a failed write
+    // from then on): the input could not be taken in, and nothing was written. The old output
+    // stays, and no temporary, since everything the run opened was closed on the way out.
+    return commandLine.mode == Mode::kCreate ? fail(kCreateFailed, commandLine.outputPath)
+                                             : fail(kOpenInputFailed, commandLine.inputPath);
+  }
 }

@@ -2,8 +2,10 @@
 // Writing a document to the output a run names.
 #include "write_config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -35,29 +37,41 @@ bool holdsExactly(int fd, std::string_view bytes) {
 
 }  // namespace
 
-WriteResult writeConfig(const ConfigFile& config, const std::string& path,
-                        const struct stat* input) {
+WriteResult writeConfig(const ConfigFile& config, const std::string& path, const InputFile* input) {
   OutputFile output;
   if (!output.open(path)) {
     return WriteResult::kOpenFailed;
   }
-  // Written in place, the document is first held whole to see whether anything changes: nothing
-  // to change is nothing to write, so the file keeps its inode, its times and its other links.
-  std::ostringstream inPlace;
-  const bool isInput = input != nullptr && output.isFile(*input);
-  if (isInput) {
-    config.write(inPlace);
-    if (holdsExactly(output.replacedFile(), inPlace.view())) {
-      return WriteResult::kUnchanged;
-    }
-  }
-  if (!output.start()) {
+  struct stat read;
+  const bool readable = input != nullptr && input->status(read);
+  if (input != nullptr && (path == input->path() || samePlace(input->target(), output.target())) &&
+      !(readable && output.found(read))) {
     return WriteResult::kOpenFailed;
   }
-  std::ostream& out = output.stream();
-  const bool written = isInput ? static_cast<bool>(out << inPlace.view()) : config.write(out);
-  if (!written || !output.commit()) {
+  try {
+    // Written in place, the document is first held whole to see whether anything changes: nothing
+    // to change is nothing to write, so the file keeps its inode, its times and its other links.
+    std::ostringstream inPlace;
+    const bool isInput = readable && output.isFile(read);
+    if (isInput) {
+      if (!config.write(inPlace)) {
+        return WriteResult::kWriteFailed;
+      }
+      if (holdsExactly(output.replacedFile(), inPlace.view())) {
+        return WriteResult::kUnchanged;
+      }
+    }
+    if (!output.start()) {
+      return WriteResult::kOpenFailed;
+    }
+    std::ostream& out = output.stream();
+    const bool written = isInput ? static_cast<bool>(out << inPlace.view()) : config.write(out);
+    if (!written || !output.commit()) {
+      return WriteResult::kWriteFailed;
+    }
+    return WriteResult::kWritten;
+  } catch (const std::bad_alloc&) {
+    // A stream takes a failed allocation for a failed write; so does the rest of the write.
     return WriteResult::kWriteFailed;
   }
-  return WriteResult::kWritten;
 }

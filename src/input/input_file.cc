@@ -19,18 +19,18 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::string& path) {
-  PathTarget target;
-  if (!lookUpPath(path, target)) {
+  path_ = path;
+  if (!lookUpPath(path, target_)) {
     return false;
   }
-  if (target.ownDescriptor >= 0) {
-    if (!openForReadingAtStart(target.ownDescriptor)) {
+  if (target_.ownDescriptor >= 0) {
+    if (!openForReadingAtStart(target_.ownDescriptor)) {
       return false;
     }
-    fd_ = fcntl(target.ownDescriptor, F_DUPFD_CLOEXEC, 0);
+    fd_ = fcntl(target_.ownDescriptor, F_DUPFD_CLOEXEC, 0);
   } else {
     fd_ = retryInterrupted([&] {
-      return openat(target.directory.get(), target.name.c_str(),
+      return openat(target_.directory.get(), target_.name.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     });
   }
@@ -49,9 +49,10 @@ InputFile::int_type InputFile::underflow() {
     return traits_type::eof();
   }
   const ssize_t size = retryInterrupted([&] { return read(fd_, buffer_.data(), buffer_.size()); });
-  if (size <= 0) {
+  size_ += size < 0 ? 0 : size;
+  if (size <= 0 || size_ > kInputLimit) {
     ended_ = true;
-    readError_ = size < 0;
+    readError_ = size != 0;
     return traits_type::eof();
   }
   setg(buffer_.data(), buffer_.data(), buffer_.data() + size);

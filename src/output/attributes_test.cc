@@ -158,3 +158,66 @@ TEST(AttributesTest, NewFileGetsTheDirectorysDefaultAcl) {
   EXPECT_EQ(aclOf(dir, "shared/created.conf"), inherited);
   EXPECT_EQ(aclOf(dir, "shared/replaced.conf"), own);
 }
+
+// A file capability comes over with the owner, after the last write, which would clear it.
+TEST(AttributesAsRootTest, ReplacedFileKeepsItsFileCapability) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to set a file capability";
+  }
+  ScopedTempDir dir;
+  dir.writeFile("xorg.conf", kPlainConfig);
+  fs::permissions(dir.path() / "xorg.conf", static_cast<fs::perms>(0755));
+  if (runShell(dir.path(), "setcap cap_net_raw+ep xorg.conf 2>/dev/null").status != 0) {
+    GTEST_SKIP() << "setcap is missing, or file capabilities are not supported here";
+  }
+  const std::string capability = runShell(dir.path(), "getcap xorg.conf").out;
+  ASSERT_NE(capability.find("cap_net_raw"), std::string::npos) << capability;
+
+  const ToolResult result = runTool(dir.path(), kAddInPlace);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.readFile("xorg.conf"), addModeResult(kPlainConfig));
+  EXPECT_EQ(runShell(dir.path(), "getcap xorg.conf").out, capability);
+  EXPECT_EQ(modeOf(dir.path() / "xorg.conf"), 0755u);
+}
+
+// The set-id bits survive a replacement by an unprivileged user, whose writes would clear them,
+// but only where the owner (for set-group-ID, the group) came over too: a user who may write
+// another's set-user-ID file does not get one of their own.
+TEST(AttributesAsRootTest, SetIdBitsComeOnlyWithTheOwner) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own files as others";
+  }
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
+  }
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    mode_t after;
+  } const cases[] = {
+      {"set-group-ID file of its own", kUnprivilegedId, 02755, 02755},
+      {"set-user-ID file of its own", kUnprivilegedId, 04755, 04755},
+      {"root's set-user-ID file the group may write", 0, 04775, 0775},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    dir.writeFile("xorg.conf", kPlainConfig);
+    const fs::path path = dir.path() / "xorg.conf";
+    ASSERT_EQ(chown(path.c_str(), c.owner, kUnprivilegedId), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ToolOptions options;
+    options.unprivileged = true;
+    const ToolResult result = runTool(dir.path(), kAddInPlace, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.readFile("xorg.conf"), addModeResult(kPlainConfig));
+    const struct stat status = statusOf(path);
+    EXPECT_EQ(status.st_uid, kUnprivilegedId);
+    EXPECT_EQ(status.st_gid, kUnprivilegedId);
+    EXPECT_EQ(status.st_mode & 07777, c.after);
+  }
+}

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::string_view kSecurityNamespace = "security.";
+// The file capability: the privileges a program runs with, given only by its owner.
+constexpr char kFileCapability[] = "security.capability";
 
 // Only a privileged process may give a file away: a user who may write a file it does not own
 // keeps at least its group where it belongs to it, and otherwise the file becomes the user's.
@@ -80,11 +82,14 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
   return true;
 }
 
-bool carryExtendedAttributes(int original, int replacement) {
+bool carryExtendedAttributes(int original, int replacement, bool ownerCarried) {
   std::vector<std::string> wanted;
   std::vector<std::string> inherited;
   if (!attributeNames(original, wanted) || !attributeNames(replacement, inherited)) {
     return false;
+  }
+  if (!ownerCarried) {
+    std::erase(wanted, kFileCapability);
   }
   for (const std::string& name : inherited) {
     if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
@@ -118,7 +123,17 @@ bool carryExtendedAttributes(int original, int replacement) {
 }  // namespace
 
 bool carryAttributes(int original, const struct stat& status, int replacement) {
-  return carryOwner(replacement, status) &&
-         retryInterrupted([&] { return fchmod(replacement, status.st_mode & 07777); }) == 0 &&
-         carryExtendedAttributes(original, replacement);
+  struct stat carried;
+  if (!carryOwner(replacement, status) || fstat(replacement, &carried) != 0) {
+    return false;
+  }
+  mode_t mode = status.st_mode & 07777;
+  if (carried.st_uid != status.st_uid) {
+    mode &= ~S_ISUID;
+  }
+  if (carried.st_gid != status.st_gid) {
+    mode &= ~S_ISGID;
+  }
+  return retryInterrupted([&] { return fchmod(replacement, mode); }) == 0 &&
+         carryExtendedAttributes(original, replacement, carried.st_uid == status.st_uid);
 }

@@ -13,8 +13,12 @@
 //
 // What the process may not do is left as a new file would have it: a user who may write a file
 // but does not own it (without CAP_CHOWN) keeps the replacement, and its group where that user
-// belongs to it; a security.* attribute refused without CAP_SYS_ADMIN is left out. A file system
-// without extended attributes has none to carry. Returns false on any other failure.
+// belongs to it; a security.* attribute refused without CAP_SYS_ADMIN is left out. The set-user-ID
+// bit and a file capability (security.capability) are carried only with the owner, the
+// set-group-ID bit only with the group, so that no one who may merely write a file makes it run
+// with their own privileges. Call it after the last write to `replacement`, which would clear a
+// file capability and, without CAP_FSETID, the set-id bits. A file system without extended
+// attributes has none to carry. Returns false on any other failure.
 bool carryAttributes(int original, const struct stat& status, int replacement);
 
 #endif  // KWELP_XCONFIG_OUTPUT_FILE_ATTRIBUTES_H_

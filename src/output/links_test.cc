@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/added_texts.h"
 #include "testing/end_to_end.h"
 
 namespace fs = std::filesystem;
@@ -149,4 +151,76 @@ TEST(LinksAsRootTest, ProcessRootReachesTheFileThatProcessSees) {
   EXPECT_NE(created.find("#kwelp_SECTION_ADDED"), std::string::npos);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"hidden"});
   EXPECT_EQ(fs::directory_iterator(hidden)->path().filename(), "xorg.conf");  // and nothing else
+}
+
+// A name through /proc/PID/root resolves the rest as that process would, in its root: an absolute
+// link starts over there and ".." stays there; past /proc/PID/cwd, ".." stays at that directory.
+// The process here is chrooted into a directory whose links point at a file of the host only
+// root may read; the tool, run as root, reaches the process's own files instead.
+TEST(LinksAsRootTest, NamedProcessRootIsKept) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to chroot a process";
+  }
+  ScopedTempDir dir;
+  const std::string hostText = std::string("# the host's own file\n") + kLaptopAdded;
+  const std::string jailText = std::string("# the jail's file\n") + kPlainConfig;
+  const fs::path jail = dir.path() / "jail";
+  const fs::path secret = dir.path() / "secret";  // the same name inside the jail
+  dir.writeFile("secret", hostText);
+  fs::permissions(secret, static_cast<fs::perms>(0600));
+  fs::create_directories(jail / "etc/X11");
+  fs::create_directories(jail / dir.path().relative_path());
+  dir.writeFile("jail" + secret.string(), jailText);
+  dir.writeFile("jail/secret", jailText);
+  dir.writeFile("jail/etc/X11/other.conf", kLaptopAdded);
+  fs::create_symlink(secret, jail / "etc/X11/xorg.conf");
+  fs::create_symlink("../../../secret", jail / "etc/X11/relative.conf");
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    if (chroot(jail.c_str()) == 0 && chdir("/etc/X11") == 0 && write(ready[1], "x", 1) == 1) {
+      pause();
+    }
+    _exit(1);
+  }
+  close(ready[1]);
+  char byte;
+  const bool started = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (!started) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    GTEST_SKIP() << "chroot is not permitted here";
+  }
+  const std::string root = "/proc/" + std::to_string(pid) + "/root";
+  const std::string cwd = "/proc/" + std::to_string(pid) + "/cwd";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } const cases[] = {
+      {{root + "/etc/X11/xorg.conf", "/dev/stdout"}, addModeResult(jailText)},
+      {{root + "/etc/X11/relative.conf", "/dev/stdout"}, addModeResult(jailText)},
+      {{cwd + "/../xorg.conf", "/dev/stdout"}, addModeResult(jailText)},
+      {{"-r", root + "/etc/X11/other.conf", root + "/etc/X11/xorg.conf"}, ""},
+  };
+  std::vector<ToolResult> results;
+  for (const Case& c : cases) {
+    results.push_back(runTool(dir.path(), c.args));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(cases[i].args[cases[i].args.size() - 2]);
+    EXPECT_EQ(results[i].status, 0);
+    EXPECT_EQ(results[i].err, "");
+    EXPECT_EQ(results[i].out, cases[i].out);
+  }
+  EXPECT_EQ(dir.readFile("secret"), hostText);
+  EXPECT_EQ(dir.readFile("jail" + secret.string()), kLaptop);
+  EXPECT_EQ(dir.readFile("jail/secret"), jailText);
 }

@@ -2,7 +2,9 @@
 // An input or output that cannot be opened is reported with its message and status 1, and
 // nothing is written: no output, no temporary, every file as it was. The built tool run in a
 // scratch directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,5 +146,76 @@ TEST(OpenFailureTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
     if (c.fileMode != 0) {
       EXPECT_EQ(dir.readFile("out"), "keep me\n");
     }
+  }
+}
+
+// In a sticky directory that others may write, such as /tmp, another user's regular file or FIFO
+// under the output's name may have been planted there to receive the result: it is refused, as
+// fs.protected_regular and fs.protected_fifos would refuse it, whatever they say. A file or FIFO
+// of the running user or of the directory's owner is written, and a run with nothing to change
+// leaves such a file untouched. Run as root, whom nothing else would stop.
+TEST(OpenFailureAsRootTest, OthersFileInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own files as others";
+  }
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t fileOwner;
+    bool fifo;
+    bool refused;
+  } const cases[] = {
+      {"another user's file, world-writable", 01777, 0, kUnprivilegedId, false, true},
+      {"another user's FIFO, world-writable", 01777, 0, kUnprivilegedId, true, true},
+      {"another user's file, group-writable", 01770, 0, kUnprivilegedId, false, true},
+      {"another user's FIFO, group-writable", 01770, 0, kUnprivilegedId, true, true},
+      {"the user's own FIFO", 01777, 0, 0, true, false},
+      {"the directory owner's file", 01777, kUnprivilegedId, kUnprivilegedId, false, false},
+      {"another user's file, no sticky bit", 0777, 0, kUnprivilegedId, false, false},
+  };
+  const std::string added = addModeResult(kPlainConfig);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.writeFile("in", kPlainConfig);
+    const fs::path shared = dir.path() / "shared";
+    const fs::path out = shared / "out";
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, kUnprivilegedId), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+    int reader = -1;
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+      // A reader waits, as one planted with the FIFO would; without one a write would block.
+      reader = open(out.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+    } else {
+      dir.writeFile("shared/out", kPlainConfig);
+      ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+    }
+    ASSERT_EQ(chown(out.c_str(), c.fileOwner, c.fileOwner), 0);
+
+    const ToolResult result = runTool(dir.path(), {"in", "shared/out"});
+    EXPECT_EQ(result.status, c.refused ? 1 : 0);
+    EXPECT_EQ(result.err, c.refused ? "Failed to open new xorg.conf file: shared/out\n" : "");
+    if (c.fifo) {
+      char taken[4096];
+      const ssize_t size = read(reader, taken, sizeof taken);
+      close(reader);
+      EXPECT_EQ(size > 0 ? std::string(taken, static_cast<std::size_t>(size)) : "",
+                c.refused ? "" : added);
+    } else {
+      EXPECT_EQ(dir.readFile("shared/out"), c.refused ? kPlainConfig : added);
+      // Nothing to change, nothing written: no refusal either.
+      const ToolResult unchanged = runTool(dir.path(), {"-r", "shared/out", "shared/out"});
+      EXPECT_EQ(unchanged.status, 0);
+      EXPECT_EQ(unchanged.err, "");
+    }
+    struct stat status;
+    ASSERT_EQ(lstat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.fileOwner);  // refused, or replaced with its owner
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "shared"}));
+    EXPECT_EQ(fs::directory_iterator(shared)->path().filename(), "out");  // and nothing else
   }
 }

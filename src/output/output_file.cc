@@ -102,8 +102,9 @@ bool renameWithoutReplacing(int directory, const std::string& from, const std::s
 // by kernels that do not know it, which see a directory opened for writing (EISDIR, EINVAL).
 bool unnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-// Whether the directory `fd` is append-only or immutable, where a file can be created but not
-// renamed or removed. File systems without such flags answer ENOTTY or EOPNOTSUPP.
+// Whether `fd` is append-only or immutable: a directory where a file can be created but not
+// renamed or removed, or a file that no rename may replace. File systems without such flags
+// answer ENOTTY or EOPNOTSUPP.
 bool isRestricted(int fd, bool& restricted) {
   int flags = 0;
   if (retryInterrupted([&] { return ioctl(fd, FS_IOC_GETFLAGS, &flags); }) != 0) {
@@ -112,6 +113,24 @@ bool isRestricted(int fd, bool& restricted) {
   }
   restricted = (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
   return true;
+}
+
+// In a sticky directory that others may write (world- or group-writable, as /tmp), a regular file
+// or FIFO that belongs neither to this user nor to the directory's owner may have been planted
+// there for this user to write: it is refused, as fs.protected_regular and fs.protected_fifos
+// would refuse it, whatever they say. Another user's file that the sticky bit keeps this user from
+// renaming over (neither the directory's owner nor holding CAP_FOWNER) is refused too, when it is
+// to be replaced.
+bool mayWriteIn(const struct stat& directory, const struct stat& file, bool replaced) {
+  const uid_t user = geteuid();
+  if ((directory.st_mode & S_ISVTX) == 0 || file.st_uid == user) {
+    return true;
+  }
+  if (file.st_uid != directory.st_uid && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+      (S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode))) {
+    return false;
+  }
+  return !replaced || directory.st_uid == user || hasCapability(CAP_FOWNER, false);
 }
 
 }  // namespace
@@ -159,9 +178,21 @@ bool OutputFile::open(const std::string& path) {
   return true;
 }
 
-bool OutputFile::isFile(const struct stat& input) const {
-  return replaced_ && replacedStatus_.st_dev == input.st_dev &&
-         replacedStatus_.st_ino == input.st_ino;
+bool OutputFile::isFile(const struct stat& input) const { return replaced_ && found(input); }
+
+bool OutputFile::found(const struct stat& file) const {
+  struct stat status = replacedStatus_;
+  if (kind_ == Kind::kNone || (kind_ == Kind::kFile && !replaced_) ||
+      (kind_ == Kind::kDescriptor && fstat(target_.ownDescriptor, &status) != 0)) {
+    return false;
+  }
+  return status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+}
+
+bool OutputFile::mayWrite() const {
+  struct stat directory;
+  return fstat(target_.directory.get(), &directory) == 0 &&
+         mayWriteIn(directory, replacedStatus_, kind_ == Kind::kFile);
 }
 
 bool OutputFile::start() {
@@ -173,6 +204,9 @@ bool OutputFile::start() {
       return true;
     case Kind::kDevice: {
       // Neither created nor truncated, and only if it is still the file looked at.
+      if (!mayWrite()) {
+        return false;
+      }
       fd_ = UniqueFd(retryInterrupted([&] {
         return openat(target_.directory.get(), target_.name.c_str(),
                       O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -192,10 +226,12 @@ bool OutputFile::start() {
 }
 
 bool OutputFile::startFile() {
-  // Replace only what could have been truncated in place.
-  if (replaced_ && retryInterrupted([&] {
-                     return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
-                   }) != 0) {
+  // Replace only what could have been truncated in place, and what a rename may replace.
+  bool fixed = false;
+  if (replaced_ && (retryInterrupted([&] {
+                      return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+                    }) != 0 ||
+                    !mayWrite() || !isRestricted(replaced_.get(), fixed) || fixed)) {
     return false;
   }
   // fsync and ioctl need the directory opened for reading; one that may be written but not
@@ -216,7 +252,7 @@ bool OutputFile::startFile() {
     return false;
   }
   buffer_.setFd(fd_.get());
-  return !replaced_ || carryAttributes(replaced_.get(), replacedStatus_, fd_.get());
+  return true;
 }
 
 // An unnamed temporary where the file system allows it, else a named one: only then is there a
@@ -271,9 +307,14 @@ bool OutputFile::commit() {
   return false;
 }
 
-// Sync, name, rename, sync the directory: the file is complete and on disk before it takes the
-// output's name, and the name is durable once the directory is synced.
+// Carry the attributes, sync, name, rename, sync the directory: the file is complete and on disk
+// before it takes the output's name, and the name is durable once the directory is synced.
 bool OutputFile::putInPlace() {
+  // After the last write, which would clear a file capability and, without CAP_FSETID, the
+  // set-id bits.
+  if (replaced_ && !carryAttributes(replaced_.get(), replacedStatus_, fd_.get())) {
+    return false;
+  }
   if (retryInterrupted([&] { return fsync(fd_.get()); }) != 0 || !nameTemporary()) {
     return false;
   }

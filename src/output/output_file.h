@@ -22,8 +22,8 @@
 //   the file; then the directory is synced. Where the file system allows it (O_TMPFILE), the
 //   temporary has no name until just before the rename, so that a process killed half way
 //   leaves none behind. A replacement takes the replaced file's owner, mode and extended
-//   attributes (output/file_attributes.h); a new file gets what a plain create gives, and never
-//   replaces a file that took its name meanwhile.
+//   attributes (output/file_attributes.h) after its last write; a new file gets what a plain
+//   create gives, and never replaces a file that took its name meanwhile.
 // - Anything else (a terminal, a pipe, /dev/null) is opened and written directly.
 // What a failure leaves: the file to be replaced as it was, and no temporary; bytes already taken
 // by a descriptor, pipe or device stay taken. A write past the process's file-size limit fails
@@ -41,26 +41,36 @@ class OutputFile {
   // not started with open for writing, or names a file this process may not read.
   bool open(const std::string& path);
 
-  // After open(): whether the output is the regular file `input` describes (by device and
-  // inode), and its descriptor open for reading.
+  // After open(): whether what the output name found is the file `file` describes (by device and
+  // inode): an existing file, device or descriptor; whether it is that regular file, and its
+  // descriptor open for reading; where the lookup ended.
+  bool found(const struct stat& file) const;
   bool isFile(const struct stat& input) const;
   int replacedFile() const { return replaced_.get(); }
+  const PathTarget& target() const { return target_; }
 
-  // After open(): opens what the result is written to. Returns false when the process may not
-  // write the file to be replaced, the directory does not let it create the temporary, or would
-  // not let it rename or remove one (an append-only or immutable directory), or the replaced
-  // file's attributes cannot be carried.
+  // After open(): opens what the result is written to. Returns false, before any temporary
+  // exists, when the process may not write the file to be replaced, a rename may not replace it
+  // (an append-only or immutable file, or another user's file in a sticky directory, for a user
+  // who neither owns the directory nor holds CAP_FOWNER), the directory does not let it create the
+  // temporary, or would not let it rename or remove one (an append-only or immutable directory). In
+  // a sticky directory that others may write, such as /tmp, a regular file or FIFO that belongs
+  // neither to this user nor to the directory's owner is refused, whatever fs.protected_regular and
+  // fs.protected_fifos say.
   bool start();
 
   // Where the result is written, between start() and commit().
   std::ostream& stream() { return stream_; }
 
-  // Flushes the result and puts it in place. Returns false when any step failed.
+  // Flushes the result and puts it in place: a replacement takes the replaced file's attributes
+  // after the last write, which would clear a file capability or set-id bits, and before it is
+  // synced and renamed. Returns false when any step failed, carrying the attributes included.
   bool commit();
 
  private:
   enum class Kind { kNone, kDescriptor, kDevice, kFile };
 
+  bool mayWrite() const;
   bool startFile();
   bool createTemporary(bool restricted);
   bool nameTemporary();

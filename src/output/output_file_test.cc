@@ -153,6 +153,50 @@ TEST(OutputFileAsRootTest, AppendOnlyDirectoryIsLeftAsItWas) {
   EXPECT_EQ(names, "new.conf\nxorg.conf\n");
 }
 
+// A file that no rename may replace (append-only, or another user's in a sticky directory, for a
+// user without CAP_FOWNER) is found out before any temporary exists: the open message, and the
+// file as it was.
+TEST(OutputFileAsRootTest, FileThatCannotBeRenamedOverIsLeftAsItWas) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, for chattr and to own files as others";
+  }
+  if (const std::string unavailable = unprivilegedRunUnavailable(); !unavailable.empty()) {
+    GTEST_SKIP() << unavailable;
+  }
+  struct Case {
+    const char* name;
+    const char* setUp;  // a shell script run in the scratch directory
+    bool unprivileged;
+    const char* undo;
+  } const cases[] = {
+      {"append-only file", "chattr +a shared/xorg.conf 2>/dev/null", false,
+       "chattr -a shared/xorg.conf"},
+      {"root's file in a sticky directory that nobody may write",
+       "chmod 1755 shared && chmod 666 shared/xorg.conf && setfacl -m u:nobody:rwx shared", true,
+       "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+    fs::create_directory(dir.path() / "shared");
+    dir.writeFile("shared/xorg.conf", kPlainConfig);
+    if (runShell(dir.path(), c.setUp).status != 0) {
+      GTEST_SKIP() << "chattr +a or setfacl is not permitted or not supported here";
+    }
+    ToolOptions options;
+    options.unprivileged = c.unprivileged;
+    const ToolResult result =
+        runTool(dir.path(), {"shared/xorg.conf", "shared/xorg.conf"}, options);
+    const std::string names = runShell(dir.path(), "ls -A shared").out;
+    ASSERT_EQ(runShell(dir.path(), c.undo).status, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Failed to open new xorg.conf file: shared/xorg.conf\n");
+    EXPECT_EQ(dir.readFile("shared/xorg.conf"), kPlainConfig);
+    EXPECT_EQ(names, "xorg.conf\n");
+  }
+}
+
 // A run whose result is the file it read, in place, leaves that file as it is: the same inode,
 // times and other links, and no temporary. The output is the input by device and inode, whatever
 // the names; and a file the user may not write is no failure when nothing is to be written.

@@ -113,6 +113,107 @@ bool readLink(int link, std::string& text) {
   return true;
 }
 
+// A file's identity: its device and inode.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId idOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+bool idOf(int fd, FileId& id) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    return false;
+  }
+  id = idOf(status);
+  return true;
+}
+
+// Where the lookup has led, and what it must keep to.
+struct Walk {
+  UniqueFd directory;
+  // Every directory walked down into since the walk last started over, the last one being
+  // `directory`: a ".." must land on the one before it, whatever is renamed meanwhile. The first
+  // one is where the walk started, whose parent is the kernel's to find.
+  std::vector<FileId> trail;
+  // Where an absolute link starts over: the tool's root, or the process root that was named.
+  UniqueFd root;
+  // Where ".." stays: the root, or the process working directory that was named.
+  FileId floor;
+  // Past a process's root or working directory, where links of /proc are refused.
+  bool inProcess = false;
+
+  // Goes on at `next`, a directory that is no child of the last: a new start.
+  bool startOver(UniqueFd next) {
+    FileId id;
+    if (!next || !idOf(next.get(), id)) {
+      return false;
+    }
+    directory = std::move(next);
+    trail.assign(1, id);
+    return true;
+  }
+};
+
+// The links of /proc/PID (and /proc/PID/task/TID) that stand for a process's root and working
+// directory.
+constexpr char kProcessRoot[] = "root";
+constexpr char kProcessCwd[] = "cwd";
+
+// Takes "..": at the floor it stays; elsewhere it must land on the directory walked before, when
+// the walk came that way.
+bool goUp(Walk& walk) {
+  if (walk.trail.back() == walk.floor) {
+    return true;
+  }
+  UniqueFd parent = openPath(walk.directory.get(), kParentDirectory, O_PATH | O_DIRECTORY);
+  FileId id;
+  if (!parent || !idOf(parent.get(), id)) {
+    return false;
+  }
+  if (walk.trail.size() > 1) {
+    walk.trail.pop_back();
+    if (walk.trail.back() != id) {
+      return false;
+    }
+  } else if (walk.inProcess) {
+    return false;  // the floor is always where such a walk starts
+  } else {
+    walk.trail.back() = id;
+  }
+  walk.directory = std::move(parent);
+  return true;
+}
+
+// Follows the link `name` of /proc in `directory` as the kernel does. A process's root or working
+// directory becomes the walk's root or floor, and its root is where absolute links start over.
+bool followProcLink(Walk& walk, const std::string& name) {
+  const int directory = walk.directory.get();
+  UniqueFd next = openPath(directory, name.c_str(), O_PATH | O_DIRECTORY);
+  if (name != kProcessRoot && name != kProcessCwd) {
+    return walk.startOver(std::move(next));
+  }
+  UniqueFd root = openPath(directory, kProcessRoot, O_PATH | O_DIRECTORY);
+  if (!root || !walk.startOver(std::move(next))) {
+    return false;
+  }
+  walk.root = std::move(root);
+  walk.floor = walk.trail.back();
+  walk.inProcess = true;
+  return true;
+}
+
+// Starts over at the walk's root, for an absolute name or link.
+bool startAtRoot(Walk& walk) {
+  if (!walk.startOver(openPath(walk.root.get(), kCurrentDirectory, O_PATH | O_DIRECTORY))) {
+    return false;
+  }
+  walk.floor = walk.trail.back();
+  return true;
+}
+
 }  // namespace
 
 bool lookUpPath(const std::string& path, PathTarget& target) {
@@ -120,18 +221,25 @@ bool lookUpPath(const std::string& path, PathTarget& target) {
   if (path.empty()) {
     return false;
   }
-  UniqueFd directory =
-      openPath(AT_FDCWD, path[0] == '/' ? kRootDirectory : kCurrentDirectory, O_PATH | O_DIRECTORY);
+  Walk walk;
+  walk.root = openPath(AT_FDCWD, kRootDirectory, O_PATH | O_DIRECTORY);
+  if (!walk.root || !idOf(walk.root.get(), walk.floor) ||
+      !(path[0] == '/'
+            ? startAtRoot(walk)
+            : walk.startOver(openPath(AT_FDCWD, kCurrentDirectory, O_PATH | O_DIRECTORY)))) {
+    return false;
+  }
   std::vector<std::string> pending;
   pushComponents(path, pending);
   int links = 0;
   // Each turn takes one component; the last one ends the lookup.
-  while (directory && !pending.empty()) {
+  while (!pending.empty()) {
     std::string part = std::move(pending.back());
     pending.pop_back();
     const bool last = pending.empty();
+    const int directory = walk.directory.get();
     struct stat directoryStatus;
-    if (fstat(directory.get(), &directoryStatus) != 0) {
+    if (fstat(directory, &directoryStatus) != 0) {
       return false;
     }
     if (last && (part == kCurrentDirectory || part == kParentDirectory)) {
@@ -140,8 +248,13 @@ bool lookUpPath(const std::string& path, PathTarget& target) {
     if (last && isOwnDescriptorDirectory(directoryStatus)) {
       return descriptorNumber(part, target.ownDescriptor);
     }
-    // ".." is taken by the kernel from the directory held, which is where the name has led.
-    UniqueFd entry = openPath(directory.get(), part.c_str(), O_PATH | O_NOFOLLOW);
+    if (part == kParentDirectory) {
+      if (!goUp(walk)) {
+        return false;
+      }
+      continue;
+    }
+    UniqueFd entry = openPath(directory, part.c_str(), O_PATH | O_NOFOLLOW);
     struct stat status;
     if (!entry && !(last && errno == ENOENT)) {
       return false;
@@ -151,27 +264,29 @@ bool lookUpPath(const std::string& path, PathTarget& target) {
     }
     if (!entry || !S_ISLNK(status.st_mode)) {
       if (last) {
-        target.directory = std::move(directory);
+        target.directory = std::move(walk.directory);
         target.name = std::move(part);
         return true;
       }
       if (!S_ISDIR(status.st_mode)) {
         return false;
       }
-      directory = std::move(entry);
+      walk.directory = std::move(entry);
+      walk.trail.push_back(idOf(status));
       continue;
     }
     struct statfs fileSystem;
-    if (++links > kMaxLinkHops || fstatfs(directory.get(), &fileSystem) != 0) {
+    if (++links > kMaxLinkHops || fstatfs(directory, &fileSystem) != 0) {
       return false;
     }
     if (fileSystem.f_type == kProcFileSystem) {
       // Another process's descriptor or executable in the last place names no file that could be
-      // read or renamed over; in the middle of a name, the kernel knows where its links lead.
-      if (last) {
+      // read or renamed over; in the middle of a name, the kernel knows where its links lead,
+      // until a process's root or working directory was named: that process would not reach
+      // this /proc's links as the tool does.
+      if (last || walk.inProcess || !followProcLink(walk, part)) {
         return false;
       }
-      directory = openPath(directory.get(), part.c_str(), O_PATH | O_DIRECTORY);
       continue;
     }
     std::string text;
@@ -179,10 +294,20 @@ bool lookUpPath(const std::string& path, PathTarget& target) {
       return false;
     }
     // A relative link goes on from the directory that holds it; an absolute one starts over.
-    if (text[0] == '/') {
-      directory = openPath(AT_FDCWD, kRootDirectory, O_PATH | O_DIRECTORY);
+    if (text[0] == '/' && !startAtRoot(walk)) {
+      return false;
     }
     pushComponents(text, pending);
   }
-  return false;  // a directory could not be opened, or the name was "/" alone
+  return false;  // the name was "/" alone
+}
+
+bool samePlace(const PathTarget& first, const PathTarget& second) {
+  if (first.ownDescriptor >= 0 || second.ownDescriptor >= 0) {
+    return first.ownDescriptor == second.ownDescriptor;
+  }
+  FileId firstDirectory;
+  FileId secondDirectory;
+  return first.name == second.name && idOf(first.directory.get(), firstDirectory) &&
+         idOf(second.directory.get(), secondDirectory) && firstDirectory == secondDirectory;
 }

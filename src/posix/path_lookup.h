@@ -18,19 +18,32 @@ struct PathTarget {
 
 // Looks `path` up one component at a time, each opened relative to the descriptor of the
 // directory before it, so that every later step works on the directories that were checked,
-// whatever is renamed meanwhile. Symbolic links are followed as the kernel follows them:
-// - a link on /proc (/proc/self, /proc/PID/root, /proc/PID/cwd...) by the kernel itself, since
-//   it stands for what the kernel finds and not for its text;
+// whatever is renamed meanwhile. A name starts at the tool's root or working directory.
+// - ".." must land on the directory the walk came down from (by device and inode), or the lookup
+//   fails: a directory renamed elsewhere meanwhile leads nowhere. Above where the walk started,
+//   the kernel finds the parent; at the root, ".." stays there.
+// Symbolic links are followed as the kernel follows them:
+// - a link on /proc (/proc/self, /dev/fd...) by the kernel itself, since it stands for what the
+//   kernel finds and not for its text;
+// - /proc/PID/root and /proc/PID/cwd (or a task's) as that process would go on: the rest of the
+//   name resolves in its root, where absolute links start over and ".." stays; past its working
+//   directory ".." stays there, and an absolute link starts over at its root. Past either, a link
+//   of /proc is refused, as that process would not reach this /proc's links as the tool does;
 // - any other link by its text, read from the link that was checked, and only when it may be
 //   followed: in a world-writable sticky directory such as /tmp, a link belongs to this user or
 //   to the directory's owner (the rule fs.protected_symlinks turns on, kept whatever the sysctl
-//   says).
+//   says). A relative link goes on from its directory, an absolute one starts over at the root.
 // A name whose directory is the process's own descriptor directory (/proc/self/fd or
 // /proc/thread-self/fd, however it was reached) stands for that descriptor.
-// Returns false when the name stands for nothing that can be read or replaced: an empty name, one
-// ending in "/", "." or "..", a link that may not be followed, a link of /proc in the last place
-// other than the process's own descriptors, a loop of links, a component that is not a
-// directory, or any lookup that fails other than by the last component not existing.
+// Holds a few descriptors at a time, however long the name. Returns false when the name stands for
+// nothing that can be read or replaced: an empty name, one ending in "/", "." or "..", a link that
+// may not be followed, a link of /proc in the last place other than the process's own
+// descriptors, a loop of links, a component that is not a directory, a ".." that lands elsewhere,
+// or any lookup that fails other than by the last component not existing.
 bool lookUpPath(const std::string& path, PathTarget& target);
+
+// Whether two lookups found the same place: the same descriptor of the process, or the same name
+// in the same directory (by device and inode).
+bool samePlace(const PathTarget& first, const PathTarget& second);
 
 #endif  // KWELP_XCONFIG_POSIX_PATH_LOOKUP_H_

@@ -3,6 +3,7 @@
 #include "posix/path_lookup.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ const Entry kTree[] = {
     {"loop", "loop"},
     {"to-slash", "/"},
     {"to-descriptor", "/proc/self/fd/5"},
+    {"sub/to-file-absolute", "@/file"},
 };
 
 struct Row {
@@ -71,6 +73,10 @@ std::string expand(const std::string& name, const fs::path& root) {
   return expanded;
 }
 
+// A name of more components than descriptors the lookup may open.
+constexpr int kLongNameComponents = 1100;
+constexpr rlim_t kFewDescriptors = 1024;
+
 bool sameFile(int fd, const fs::path& path) {
   struct stat held;
   struct stat named;
@@ -82,6 +88,11 @@ bool sameFile(int fd, const fs::path& path) {
 
 TEST(PathLookupTest, FindsWhatTheKernelWould) {
   const std::string self = std::to_string(getpid());
+  ScopedTempDir dir;
+  std::string longName;
+  for (int i = 0; i < kLongNameComponents / 2; ++i) {
+    longName += "/../sub";
+  }
   const Row rows[] = {
       // Files and directories.
       {"@/file", -1, ".", "file"},
@@ -127,9 +138,33 @@ TEST(PathLookupTest, FindsWhatTheKernelWould) {
       {"/proc/self/root@/sub/file", -1, "sub", "file"},
       {"/proc/self/exe", -1, nullptr},
       {"/proc/1/fd/0", -1, nullptr},  // another process's descriptor
+      // A process's root, named: the rest resolves as that process would, ".." stays at its root,
+      // an absolute link starts over there, and no link of /proc is followed past it.
+      {"/proc/self/root/..@/file", -1, ".", "file"},
+      {"/proc/self/root@/to-sub-absolute/file", -1, "sub", "file"},
+      {"/proc/self/root@/to-descriptor", -1, nullptr},
+      {"/proc/self/root/proc/self/fd/0", -1, nullptr},
+      // A process's working directory (the scratch directory's sub here): ".." stays there, an
+      // absolute link starts over at its root.
+      {"/proc/self/cwd/file", -1, "sub", "file"},
+      {"/proc/self/cwd/../file", -1, "sub", "file"},
+      {"/proc/self/cwd/to-parent/file", -1, "sub", "file"},
+      {"/proc/self/cwd/to-file-absolute", -1, ".", "file"},
+      {"/proc/" + self + "/task/" + self + "/cwd/../file", -1, "sub", "file"},
+      // A name without /proc: ".." above where the walk started is the kernel's.
+      {"../file", -1, ".", "file"},
+      {"../sub/../../" + dir.path().filename().string() + "/file", -1, ".", "file"},
+      // A long name holds no descriptor per component.
+      {"@/sub" + longName + "/file", -1, "sub", "file"},
   };
-  ScopedTempDir dir;
   makeTree(dir.path());
+  // The working directory and the descriptors as the rows need them.
+  const fs::path workingDirectory = fs::current_path();
+  fs::current_path(dir.path() / "sub");
+  rlimit descriptors;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+  const rlimit fewDescriptors = {kFewDescriptors, descriptors.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &fewDescriptors), 0);
   for (const Row& row : rows) {
     const std::string name = expand(row.name, dir.path());
     SCOPED_TRACE(name);
@@ -147,4 +182,6 @@ TEST(PathLookupTest, FindsWhatTheKernelWould) {
       EXPECT_EQ(target.name, row.file);
     }
   }
+  setrlimit(RLIMIT_NOFILE, &descriptors);
+  fs::current_path(workingDirectory);
 }

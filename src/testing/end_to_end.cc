@@ -63,6 +63,17 @@ std::string readBytes(const fs::path& path) {
   return bytes.str();
 }
 
+bool builtWithSanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 std::string addModeResult(const std::string& input) {
   ScopedTempDir dir;
   dir.writeFile("in", input);
@@ -91,6 +102,14 @@ bool applyOptions(const ToolOptions& options) {
     const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
                           static_cast<rlim_t>(options.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return false;
+    }
+  }
+  if (options.memoryLimit >= 0) {
+    const rlimit memory = {static_cast<rlim_t>(options.memoryLimit),
+                           static_cast<rlim_t>(options.memoryLimit)};
+    const rlimit noCore = {0, 0};
+    if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0) {
       return false;
     }
   }

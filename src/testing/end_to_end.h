@@ -43,6 +43,9 @@ struct ToolOptions {
   // The largest file the tool may write, in bytes (RLIMIT_FSIZE), its captured standard error
   // included; no limit when negative.
   long long fileSizeLimit = -1;
+  // The most memory the tool may map, in bytes (RLIMIT_AS, as `ulimit -v` sets it), with no core
+  // file written; no limit when negative. The sanitizers cannot start under such a limit.
+  long long memoryLimit = -1;
   // The tool's umask; the test process's own when negative.
   int fileCreationMask = -1;
   // When the tests run as root, the tool runs as the unprivileged user nobody, so that file
@@ -81,6 +84,9 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // start a copy of the tool in a directory of its own under the temporary directory, open to
 // every user; the reason is given when nobody cannot run even that copy.
 std::string unprivilegedRunUnavailable();
+
+// Whether the tests were built with the sanitizers, which cannot run under a memory limit.
+bool builtWithSanitizers();
 
 // Reads a whole file, byte for byte.
 std::string readBytes(const std::filesystem::path& path);

@@ -16,6 +16,18 @@ tool on entering the call that names the result, while the file appears. With an
 temporary (linkat) and with a named one (O_TMPFILE refused, then renameat2), the run fails with
 the write message, and the file that appeared stays, with no temporary beside it.
 
+A ".." leads back to the directory the name came down from. nobody exchanges a directory of the
+output's name, `shared/a/b`, with one of nobody's inside a directory of root's, `home/nobody/b`,
+while root writes `shared/a/b/../../out.conf`: whatever the timing, nothing appears in root's
+`home`, and each run writes `shared/out.conf` or fails with the open message.
+
+In place, the file replaced is the file read. In a directory of root's that nobody's group may
+write, nobody exchanges root's set-user-ID xorg.conf with a file of nobody's (renameat2
+RENAME_EXCHANGE) in a tight loop, while root removes the marks of xorg.conf in place a few hundred
+times under the same strace delays. Whatever the timing, root's text is only ever in a file of
+root's, and nobody's bytes only in a file of nobody's: each run either writes the file it read
+(status 0) or fails with the open message (status 1).
+
 Exits 0 when that held for every run, 1 otherwise, and 77 (skipped) where ptrace is not permitted
 or strace is missing. The swapped directory needs root and is skipped without it.
 """
@@ -53,7 +65,6 @@ EndSection
 """
 VICTIM = b"root's own file, which no run may touch\n"
 OUTPUT = "shared/sub/out.conf"
-OPEN_FAILED = ("Failed to open new xorg.conf file: %s\n" % OUTPUT).encode()
 WRITE_FAILED = b"Failed to write new xorg.conf file: new.conf\n"
 APPEARED = b"a file that appeared meanwhile\n"
 # How long strace holds the tool before it names its result, and when the file appears.
@@ -61,8 +72,8 @@ NAMING_DELAY = 1000000
 APPEARS_AFTER = 0.3
 
 
-def swap_forever(shared):
-    """In a child: become nobody and exchange `sub` and `lnk` until killed."""
+def swap_forever(directory, first_name, second_name):
+    """In a child: become nobody and exchange two paths under `directory` until killed."""
     pid = os.fork()
     if pid:
         return pid
@@ -71,8 +82,8 @@ def swap_forever(shared):
         os.setgid(NOBODY)
         os.setuid(NOBODY)
         libc = ctypes.CDLL(None, use_errno=True)
-        first = os.path.join(shared, "sub").encode()
-        second = os.path.join(shared, "lnk").encode()
+        first = os.path.join(directory, first_name).encode()
+        second = os.path.join(directory, second_name).encode()
         while True:
             libc.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE)
     finally:
@@ -140,51 +151,136 @@ def check_appearing_file(tool):
     return wrong
 
 
-def check_swapped_directory(tool, runs):
-    """Root writes through a directory that nobody swaps for a link to root's own directory."""
+def race(title, tool, runs, prepare, exchanged, args, check, refresh=None):
+    """Runs the tool with `args` `runs` times in a scratch directory that prepare(scratch) set up,
+    under strace delays, while nobody exchanges the two paths `exchanged` in it. Between runs, with
+    nobody stopped, check(scratch) lists what went wrong, and refresh(scratch), when given, sets
+    the files up afresh; without it, the first run that went wrong ends the race."""
     scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-race-")
     swapper = None
+    written, refused, wrong = 0, 0, []
     try:
         os.chmod(scratch, 0o755)
         with open(os.path.join(scratch, "in.conf"), "wb") as f:
             f.write(CONFIG)
-        victim = os.path.join(scratch, "victim")
-        os.mkdir(victim, 0o755)
-        with open(os.path.join(victim, "out.conf"), "wb") as f:
-            f.write(VICTIM)
-        shared = os.path.join(scratch, "shared")
-        os.mkdir(shared)
-        os.chmod(shared, 0o1777)
-        os.mkdir(os.path.join(shared, "sub"), 0o755)
-        os.chown(os.path.join(shared, "sub"), NOBODY, NOBODY)
-        os.symlink(victim, os.path.join(shared, "lnk"))
-        os.lchown(os.path.join(shared, "lnk"), NOBODY, NOBODY)
-        before = state_of(victim)
-
-        swapper = swap_forever(shared)
+        prepare(scratch)
+        if refresh:
+            refresh(scratch)
+        swapper = swap_forever(scratch, *exchanged)
         strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
                   "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
-        written, refused, wrong = 0, 0, []
+        open_failed = ("Failed to open new xorg.conf file: %s\n" % args[-1]).encode()
         for run in range(runs):
-            result = subprocess.run(strace + [tool, "in.conf", OUTPUT], cwd=scratch,
+            result = subprocess.run(strace + [tool] + args, cwd=scratch,
                                     stdin=subprocess.DEVNULL, capture_output=True)
+            os.kill(swapper, signal.SIGSTOP)
             if result.returncode == 0 and not result.stdout and not result.stderr:
                 written += 1
-            elif result.returncode == 1 and result.stderr == OPEN_FAILED and not result.stdout:
+            elif result.returncode == 1 and result.stderr == open_failed and not result.stdout:
                 refused += 1
             else:
                 wrong.append("run %d: status %d, %r" % (run, result.returncode, result.stderr))
-            if state_of(victim) != before:
-                wrong.append("run %d changed the file behind the link" % run)
+            problems = check(scratch)
+            wrong += ["run %d: %s" % (run, problem) for problem in problems]
+            if problems and not refresh:
                 break
+            if refresh:
+                refresh(scratch)
+            os.kill(swapper, signal.SIGCONT)
     finally:
         if swapper:
             os.kill(swapper, signal.SIGKILL)
             os.waitpid(swapper, 0)
         shutil.rmtree(scratch, ignore_errors=True)
-    print("swapped directory: %d runs wrote nobody's file, %d were refused, %d went wrong" %
-          (written, refused, len(wrong)))
+    print("%s: %d runs wrote, %d were refused, %d went wrong" %
+          (title, written, refused, len(wrong)))
     return wrong
+
+
+def make_directories(scratch, directories):
+    """Each (path, owner, mode) of `directories`, in order, under `scratch`."""
+    for directory, owner, mode in directories:
+        path = os.path.join(scratch, directory)
+        os.mkdir(path)
+        os.chown(path, owner, owner)
+        os.chmod(path, mode)
+
+
+def check_swapped_directory(tool, runs):
+    """Root writes through a directory that nobody swaps for a link to root's own directory."""
+    before = {}
+
+    def prepare(scratch):
+        make_directories(scratch, (("victim", 0, 0o755), ("shared", 0, 0o1777),
+                                   ("shared/sub", NOBODY, 0o755)))
+        with open(os.path.join(scratch, "victim", "out.conf"), "wb") as f:
+            f.write(VICTIM)
+        os.symlink(os.path.join(scratch, "victim"), os.path.join(scratch, "shared", "lnk"))
+        os.lchown(os.path.join(scratch, "shared", "lnk"), NOBODY, NOBODY)
+        before.update(state_of(os.path.join(scratch, "victim")))
+
+    def check(scratch):
+        if state_of(os.path.join(scratch, "victim")) != before:
+            return ["changed the file behind the link"]
+        return []
+
+    return race("swapped directory (writing nobody's file)", tool, runs, prepare,
+                ("shared/sub", "shared/lnk"), ["in.conf", OUTPUT], check)
+
+
+def check_renamed_parent(tool, runs):
+    """Root writes through `..` of a directory that nobody moves under a directory of root's."""
+    def prepare(scratch):
+        make_directories(scratch, (("shared", 0, 0o1777), ("shared/a", NOBODY, 0o755),
+                                   ("shared/a/b", NOBODY, 0o755), ("home", 0, 0o755),
+                                   ("home/nobody", NOBODY, 0o755),
+                                   ("home/nobody/b", NOBODY, 0o755)))
+
+    def check(scratch):
+        names = sorted(os.listdir(os.path.join(scratch, "home")))
+        return [] if names == ["nobody"] else ["wrote into root's directory: %r" % names]
+
+    return race("renamed parent", tool, runs, prepare, ("shared/a/b", "home/nobody/b"),
+                ["in.conf", "shared/a/b/../../out.conf"], check)
+
+
+def check_in_place_swap(tool, runs):
+    """Root edits its file in place while nobody exchanges it with a file of nobody's."""
+    texts = {}
+
+    def prepare(scratch):
+        subprocess.run([tool, "in.conf", "marked.conf"], cwd=scratch, check=True)
+        with open(os.path.join(scratch, "marked.conf"), "rb") as f:
+            marked = f.read()
+        texts["xorg.conf"] = (b"# root's text\n" + marked, 0, 0o4755)
+        texts["mine"] = (b"# nobody's bytes\n" + marked, NOBODY, 0o644)
+        os.mkdir(os.path.join(scratch, "d"))
+        os.chown(os.path.join(scratch, "d"), 0, NOBODY)
+        os.chmod(os.path.join(scratch, "d"), 0o2775)
+
+    def refresh(scratch):
+        """Root's set-user-ID xorg.conf and nobody's mine, afresh."""
+        directory = os.path.join(scratch, "d")
+        for name in os.listdir(directory):
+            os.unlink(os.path.join(directory, name))
+        for name, (text, owner, mode) in texts.items():
+            path = os.path.join(directory, name)
+            with open(path, "wb") as f:
+                f.write(text)
+            os.chown(path, owner, owner)
+            os.chmod(path, mode)
+
+    def check(scratch):
+        problems = []
+        for name, (content, _, mode, owner, _, _) in state_of(os.path.join(scratch, "d")).items():
+            theirs = b"# root's text" if owner == 0 else b"# nobody's bytes"
+            if not content.startswith(theirs):
+                problems.append("%s, owned by %d with mode %o, holds another's bytes"
+                                % (name, owner, mode & 0o7777))
+        return problems
+
+    return race("in-place swap", tool, runs, prepare, ("d/xorg.conf", "d/mine"),
+                ["-r", "d/xorg.conf", "d/xorg.conf"], check, refresh)
 
 
 def main():
@@ -200,8 +296,11 @@ def main():
     wrong = check_appearing_file(tool)
     if os.geteuid() == 0:
         wrong += check_swapped_directory(tool, options.runs)
+        wrong += check_renamed_parent(tool, options.runs)
+        wrong += check_in_place_swap(tool, options.runs)
     else:
-        print("swapped directory: skipped, needs root to race another user")
+        print("swapped directory, renamed parent and in-place swap: skipped, need root to race "
+              "another user")
     for problem in wrong:
         print(problem)
     return 1 if wrong else 0
