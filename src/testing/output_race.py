@@ -173,7 +173,10 @@ def race(title, tool, runs, prepare, exchanged, args, check, refresh=None):
         for run in range(runs):
             result = subprocess.run(strace + [tool] + args, cwd=scratch,
                                     stdin=subprocess.DEVNULL, capture_output=True)
+            # kill() only asks: the swapper may still be inside one last exchange on the other
+            # core, which would land in the middle of the judging or the refresh below.
             os.kill(swapper, signal.SIGSTOP)
+            os.waitpid(swapper, os.WUNTRACED)
             if result.returncode == 0 and not result.stdout and not result.stderr:
                 written += 1
             elif result.returncode == 1 and result.stderr == open_failed and not result.stdout:
