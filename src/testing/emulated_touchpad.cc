@@ -9,10 +9,6 @@
 // there, and bind-mounts the project's snippets over the system's packaged ones, read-only.
 #include "testing/emulated_touchpad.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <string_view>
 
@@ -103,34 +99,6 @@ void writeText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs `command` and returns its status, with what it wrote to standard error in `errors`.
-int runQuietly(const std::vector<std::string>& command, const fs::path& errorsPath,
-               std::string& errors) {
-  std::vector<char*> argv;
-  std::vector<std::string> args = command;
-  for (std::string& arg : args) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devNull = open("/dev/null", O_RDWR);
-    const int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (devNull < 0 || err < 0 || dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 ||
-        dup2(err, 2) < 0) {
-      _exit(127);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-    return -1;
-  }
-  errors = trim(readBytes(errorsPath), " \t\r\n");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 }  // namespace
 
 const std::vector<std::string> kTouchpadNodes = {"/dev/input/event7", "/dev/input/mouse1"};
@@ -139,13 +107,13 @@ std::string touchpadUnavailable() {
   static const std::string reason = [] {
     ScopedTempDir dir;
     const fs::path announce = dir.path() / "announce";
-    std::string errors;
-    const int status = runQuietly(withEmulatedTouchpad(dir.path(), announce, {"true"}),
-                                  dir.path() / "errors", errors);
-    if (status == 0) {
+    const ToolResult probe =
+        runCommand(dir.path(), withEmulatedTouchpad(dir.path(), announce, {"true"}));
+    if (probe.status == 0) {
       return std::string();
     }
-    return "the touchpad cannot be emulated here (status " + std::to_string(status) +
+    const std::string errors = trim(probe.err, " \t\r\n");
+    return "the touchpad cannot be emulated here (status " + std::to_string(probe.status) +
            (errors.empty() ? "" : ": " + errors) +
            "); it needs umockdev and root, for a mount namespace of its own";
   }();

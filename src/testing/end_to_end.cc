@@ -149,7 +149,8 @@ namespace {
   _exit(127);
 }
 
-// Runs `executable` with `argvStrings` in `dir`, as runTool describes.
+// Runs `executable` (found on PATH when it holds no '/') with `argvStrings` in `dir`, as runTool
+// describes.
 ToolResult runProgram(const fs::path& dir, const char* executable,
                       std::vector<std::string> argvStrings, const ToolOptions& options) {
   // The captured streams live beside the working directory, so they never show up in it.
@@ -185,7 +186,7 @@ ToolResult runProgram(const fs::path& dir, const char* executable,
     }
     // The tool starts with the three standard streams only, whatever the test runner left open.
     closefrom(3);
-    execv(executable, argv.data());
+    execvp(executable, argv.data());
     failInChild("cannot run", executable);
   }
   ToolResult result;
@@ -265,6 +266,10 @@ ToolResult runTool(const fs::path& dir, const std::vector<std::string>& args,
   argv.push_back(options.programName.empty() ? executable : options.programName);
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(dir, executable.c_str(), argv, options);
+}
+
+ToolResult runCommand(const fs::path& dir, const std::vector<std::string>& command) {
+  return runProgram(dir, command.front().c_str(), command, ToolOptions());
 }
 
 ToolResult runShell(const fs::path& dir, const std::string& script) {

@@ -63,6 +63,10 @@ ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::stri
 ToolResult runTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                    const ToolOptions& options);
 
+// Runs `command` in the directory `dir`, its first word found on PATH, with the streams as runTool
+// sets them up. The result is the command's.
+ToolResult runCommand(const std::filesystem::path& dir, const std::vector<std::string>& command);
+
 // Runs `script` with /bin/sh in the directory `dir`, the built tool's path in $TOOL and the
 // streams as runTool sets them up, so that a test can redirect, close and pipe them as a user
 // would. The result is the shell's.
