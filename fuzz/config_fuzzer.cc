@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ConfigFile added = parseText(input);
   if (!added.addDriver()) {
+    check(writeText(added) == input, "a refused add leaves the document unchanged");
     return 0;
   }
   const std::string addedText = writeText(added);

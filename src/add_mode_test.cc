@@ -257,16 +257,107 @@ TEST(AddModeTest, GivesAFileAnEarlierVersionConfiguredTheClass) {
   }
 }
 
-// Only the tool's own driver section, which carries the section-added mark, makes a file one that
-// an earlier version configured: a kwelp section written by hand is refused as ever.
-TEST(AddModeTest, RefusesAKwelpSectionWrittenByHand) {
-  ScopedTempDir dir;
+// A file is refused only when nothing is left to do: a device of the tool's driver, written by
+// hand or left unmarked, is the device the layout is made to refer to, by its own name, and
+// whatever else the switch lacks is done. Each output comes back from the remove mode as the
+// input does.
+TEST(AddModeTest, RefusesOnlyWhenNothingIsLeftToDo) {
+  const std::string stick =
+      "Section \"InputDevice\"\n\tIdentifier \"Stick\"\n\tDriver \"korrindal\"\nEndSection\n";
+  const std::string stickRetired =
+      "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"Stick\"\n"
+      "#\tDriver \"korrindal\"\n#EndSection\n";
+  const std::string padClass =
+      "Section \"InputClass\"\n\tIdentifier \"pads\"\n\tMatchIsTouchpad \"on\"\n"
+      "\tDriver \"korrindal\"\nEndSection\n";
+  const std::string padClassRetired =
+      "#Section \"InputClass\"\n#kwelp_SECTION_COMMENTED_OUT\n#\tIdentifier \"pads\"\n"
+      "#\tMatchIsTouchpad \"on\"\n#\tDriver \"korrindal\"\n#EndSection\n";
+  // The laptop's layout and touchpad as the add mode leaves them, without the appended sections;
+  // and with the layout referring to MyPad instead.
+  const std::string laptopEdited = kLaptopAdded.substr(
+      0, kLaptopAdded.size() - kDriverSection.size() - kClassSection.size() - 1);
+  std::string laptopEditedForMyPad = laptopEdited;
+  laptopEditedForMyPad.replace(laptopEdited.find(kReferenceLine), kReferenceLine.size(),
+                               "\tInputDevice\t\"MyPad\"\t#kwelp_LINE_ADDED\n");
+  // The tool's driver section with its mark line deleted by hand; the remove mode then kept it
+  // and gave back everything else, the file's end without its line break.
+  const std::string unmarkedDriverSection =
+      "Section\t\"InputDevice\"\n"
+      "\tIdentifier\t\"kwelp\"\n"
+      "\tDriver\t\"kwelp\"\n"
+      "\tOption\t\"Device\"\t\"/dev/input/mice\"\n"
+      "\tOption\t\"SendCoreEvents\"\t\"true\"\n"
+      "EndSection";
+  const std::string myPad =
+      "Section \"InputDevice\"\n\tIdentifier \"MyPad\"\n\tDriver \"kwelp\"\nEndSection\n";
   const std::string byHand =
       "Section \"InputDevice\"\n\tIdentifier \"kwelp\"\n\tDriver \"kwelp\"\nEndSection\n"
-      "Section \"ServerLayout\"\n\tInputDevice \"kwelp\" \"CorePointer\"\nEndSection\n";
-  dir.writeFile("xorg.conf", byHand);
-  const ToolResult result = runTool(dir.path(), {"xorg.conf", "out"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
-  EXPECT_FALSE(dir.exists("out"));
+      "Section \"ServerLayout\"\n\tInputDevice \"kwelp\" \"CorePointer\"\nEndSection\n" +
+      kClassSection;
+  const std::string kwelpClass =
+      "Section \"InputClass\"\n\tIdentifier \"pads\"\n\tDriver \"kwelp\"\nEndSection\n";
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string output;  // The whole file written; empty when the add mode refuses.
+  } const rows[] = {
+      {"the laptop", kLaptop, kLaptopAdded},
+      {"the laptop's add output", kLaptopAdded, ""},
+      {"that, and a korrindal device added by hand since", kLaptopAdded + stick,
+       kLaptopAdded + stickRetired},
+      {"that, and a korrindal class added by hand since", kLaptopAdded + padClass,
+       kLaptopAdded + padClassRetired},
+      {"the tool's driver section unmarked by hand, the rest removed",
+       kLaptop + std::string("\n") + unmarkedDriverSection,
+       laptopEdited + "\n" + unmarkedDriverSection + "\n" + kClassSection},
+      {"a kwelp device written by hand beside the laptop's", kLaptop + std::string("\n") + myPad,
+       laptopEditedForMyPad + "\n" + myPad + "\n" + kClassSection},
+      {"a layout naming it in another spelling, and that device alone",
+       "Section \"ServerLayout\"\n\tInputDevice \"my_pad\"\nEndSection\n" + myPad,
+       "Section \"ServerLayout\"\n\tInputDevice \"my_pad\"\nEndSection\n" + myPad + "\n" +
+           kClassSection},
+      {"the tool's class alone", kClassSection, kClassSection + kAllSections},
+      {"a kwelp device, the tool's class and a layout naming the device, no korrindal", byHand, ""},
+      {"a class naming kwelp, which is no device", kwelpClass, kwelpClass + "\n" + kAllSections},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedTempDir dir;
+    dir.writeFile("in", row.input);
+    const ToolResult result = runTool(dir.path(), {"in", "out"});
+    if (row.output.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "");
+      EXPECT_FALSE(dir.exists("out"));
+      continue;
+    }
+    expectSilentSuccess(result);
+    EXPECT_EQ(dir.readFile("out"), row.output);
+    expectSilentSuccess(runTool(dir.path(), {"-r", "out", "back"}));
+    expectSilentSuccess(runTool(dir.path(), {"-r", "in", "in-back"}));
+    EXPECT_EQ(dir.readFile("back"), dir.readFile("in-back"));
+  }
+}
+
+// The file that a driver package's removal leaves when the administrator had deleted the mark line
+// of the tool's driver section: the section stays, unmarked, and the add mode switches the file
+// again.
+TEST(AddModeTest, SwitchesAgainWhatARemovalLeftOfAnUnmarkedDriverSection) {
+  ScopedTempDir dir;
+  std::string marked = kLaptopAdded;
+  const std::string mark = "#kwelp_SECTION_ADDED\n";
+  marked.erase(marked.find(mark), mark.size());
+  dir.writeFile("edited", marked);
+  expectSilentSuccess(runTool(dir.path(), {"-r", "edited", "removed"}));
+  const std::string removed = dir.readFile("removed");
+  expectSilentSuccess(runTool(dir.path(), {"removed", "again"}));
+  const std::string again = dir.readFile("again");
+  EXPECT_NE(again.find("#\tInputDevice \"Touchpad0\" \"CorePointer\" #kwelp_LINE_COMMENTED_OUT"),
+            std::string::npos);
+  EXPECT_NE(again.find(kClassSection), std::string::npos);
+  EXPECT_EQ(again.find(kDriverSection), std::string::npos) << "a second driver section";
+  expectSilentSuccess(runTool(dir.path(), {"-r", "again", "back"}));
+  EXPECT_EQ(dir.readFile("back"), removed);
 }

@@ -23,20 +23,29 @@ constexpr char kOpenOutputFailed[] = "Failed to open new xorg.conf file: ";
 constexpr char kWriteOutputFailed[] = "Failed to write new xorg.conf file: ";
 constexpr char kCreateFailed[] = "Failed to create xorg.conf file: ";
 
+// The usual status of a command line the tool does not take; 0 and 1 keep their meanings.
+constexpr int kUsageStatus = 2;
+
 // The version line names the tool as it is installed, whatever it was invoked as. The version is
 // the build's project version.
 constexpr char kVersionLine[] = "kwelp-xconfig " KWELP_XCONFIG_VERSION;
 
-void printHelp(const char* programName) {
-  std::cout << "Usage: " << programName << " [OPTION] <infile> <outfile>" << std::endl;
-  std::cout << "\tinfile:  The file to be processed. Default = " << kDefaultInputPath << std::endl;
-  std::cout << "\toutfile: The file where the results are stored. Default = " << kDefaultOutputPath
-            << std::endl;
-  std::cout << "\nOptions:" << std::endl;
-  std::cout << "\t-h: Show Help Options" << std::endl;
-  std::cout << "\t-r: Remove All Korrindal Specific Lines and Sections" << std::endl;
-  std::cout << "\t-c: Create xorg.conf file with Korrindal Section. note: <infile> is not needed"
-            << std::endl;
+void printHelp(const std::string& programName) {
+  const std::string indent = "       ";  // as wide as "Usage: "
+  std::cout << "Usage: " << programName << " [<infile> [<outfile>]]\n"
+            << indent << programName << " -r [<infile> [<outfile>]]\n"
+            << indent << programName << " -c [<outfile>]\n"
+            << indent << programName << " -h|--help\n"
+            << indent << programName << " --version\n"
+            << "Defaults: <infile> " << kDefaultInputPath << ", <outfile> " << kDefaultOutputPath
+            << ", both in the current directory.\n"
+            << "\n"
+            << "  (no option)  add: retire korrindal's sections and add kwelp's\n"
+            << "  -r           remove: take the tool's marked edits back out\n"
+            << "  -c           create: write a new <outfile> with the tool's three sections\n"
+            << "  -h, --help   show this text\n"
+            << "  --version    show the name and version\n"
+            << std::flush;
 }
 
 int fail(const char* message, const std::string& path) {
@@ -107,8 +116,16 @@ int run(int argc, char** argv) {
     return 1;  // with no name to report
   }
 
+  const char* programName = argc > 0 ? argv[0] : "";
+  if (commandLine.mode == Mode::kUsageError) {
+    // Before anything is opened: nothing is read, created or written.
+    std::cerr << programName << ": " << commandLine.usageProblem << ": "
+              << commandLine.usageArgument << " (see " << programName << " " << kLongHelpOption
+              << ")" << std::endl;
+    return kUsageStatus;
+  }
   if (commandLine.mode == Mode::kHelp) {
-    printHelp(argc > 0 ? argv[0] : "");
+    printHelp(programName);
     // A help text that did not reach its reader is a failure, with nowhere to say so.
     return std::cout.good() ? 0 : 1;
   }

@@ -4,7 +4,8 @@
 #define KWELP_XCONFIG_RUN_H_
 
 // Runs the tool and returns its exit status: 0 on success and for the help text, 1 on any
-// failure. Failures are reported as one line on standard error.
+// failure, 2 for a command line it does not take. Failures and usage errors are reported as one
+// line on standard error.
 int run(int argc, char** argv);
 
 #endif  // KWELP_XCONFIG_RUN_H_

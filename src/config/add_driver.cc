@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/keyword_line.h"
 #include "config/server_names.h"
 #include "config/vocabulary.h"
 #include "text/text_util.h"
@@ -100,9 +101,39 @@ bool isToolsClass(const ConfigSection& section) {
          hasLiveSectionLine(section) && section.identifier == nameForm(kClassIdentifier);
 }
 
-std::string referenceLine() {
-  return std::string("\t") + kInputDevice + "\t\"" + kDriverIdentifier + "\"\t" +
-         commented(kLineAddedMark);
+// The name a layout refers to the device by: the value of the Identifier line that parsing took
+// the section's identifier from, as written there. None when no such line has a value.
+std::optional<std::string_view> deviceName(const ConfigSection& section) {
+  std::optional<std::string_view> name;
+  for (const std::string& line : section.lines) {
+    if (keywordLine(line) == KeywordLine::kIdentifier) {
+      if (const std::optional<std::string_view> value = lineValue(line)) {
+        name = value;
+      }
+    }
+  }
+  return name;
+}
+
+// Whether a layout can refer to the section: it has an identifier, one that puts no edit mark into
+// the reference line (where the mark would make a later run read the layout as the tool's own
+// section or a retired line), and a live EndSection line closes it. The server refuses a section
+// that none closes, and once a section retired right after it has a "#" before its indented
+// Section line, a later run reads the two as one retired block.
+bool isReferable(const ConfigSection& section) {
+  if (section.identifier.empty() || section.lines.empty() ||
+      !beginsWithKeyword(section.lines.back(), kEndSectionKey)) {
+    return false;
+  }
+  const std::optional<std::string_view> name = deviceName(section);
+  return name && !contains(*name, kLineAddedMark) && !contains(*name, kLineCommentedMark) &&
+         !contains(*name, kSectionAddedMark) && !contains(*name, kSectionCommentedMark);
+}
+
+std::string referenceLine(std::string_view name) {
+  std::string line = std::string("\t") + kInputDevice + "\t\"";
+  line += name;
+  return line + "\"\t" + commented(kLineAddedMark);
 }
 
 // A section the tool appends: its Section line, the mark that tells later runs it is the tool's
@@ -144,12 +175,12 @@ ConfigSection classSection() {
                       });
 }
 
-ConfigSection layoutSection() {
+ConfigSection layoutSection(std::string_view device) {
   return addedSection(kServerLayoutKey, kDefaultLayout,
                       std::string(kSection) + " \"" + kServerLayout + "\"",
                       {
                           std::string("\t") + kIdentifier + " \"" + kDefaultLayout + "\"",
-                          referenceLine(),
+                          referenceLine(device),
                           kEndSection,
                       });
 }
@@ -159,17 +190,19 @@ struct RetireResult {
   // The identifiers of the retired InputDevice sections, in the form the server compares names in;
   // an empty identifier names nothing and is left out.
   std::unordered_set<std::string> retiredDevices;
-  // Whether a live InputDevice section names the tool's driver.
-  bool driverPresent = false;
-  // The first such section that a run of the tool appended (it carries the section-added mark).
-  std::optional<std::size_t> appendedDevice;
+  // The tool's device: the first live InputDevice section that names the tool's driver and that a
+  // layout can refer to, written by hand or appended by a run of the tool. A section without an
+  // identifier names nothing a layout could refer to, and counts as absent.
+  std::optional<std::size_t> device;
   // Whether the file holds the tool's class (isToolsClass).
   bool classPresent = false;
+  // Whether any section was retired.
+  bool retiredAny = false;
 };
 
 // Retires every live InputDevice and InputClass section whose driver is the competing one, and
-// returns the devices it retired, whether the tool's device is configured already and whether
-// its class is there. A section retired by an earlier run is flagged by its mark and passed over.
+// returns the devices it retired, the tool's device if there is one and whether its class is
+// there. A section retired by an earlier run is flagged by its mark and passed over.
 // An InputClass section hands matching devices to its driver just as an InputDevice section does,
 // so it is retired alike; but a class is no device: its identifier is no layout name, and a class
 // naming the tool's driver does not configure the tool's device.
@@ -188,14 +221,14 @@ RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
     switch (driverUse(section)) {
       case DriverUse::kRetired:
         retireSection(section);
+        result.retiredAny = true;
         if (isDevice && !section.identifier.empty()) {
           retiredNames.push_back(section.identifier);
         }
         break;
       case DriverUse::kOwn:
-        result.driverPresent = result.driverPresent || isDevice;
-        if (isDevice && section.added && !result.appendedDevice) {
-          result.appendedDevice = i;
+        if (isDevice && !result.device && isReferable(section)) {
+          result.device = i;
         }
         break;
       case DriverUse::kNeither:
@@ -212,15 +245,21 @@ RetireResult retireCompetingSections(std::vector<ConfigSection>& sections) {
   return result;
 }
 
-// Makes every live ServerLayout section stop naming the retired devices and refer to the tool's
-// device, and returns whether there was any such section. Once one layout refers to the tool's
-// device, the layouts after it are left without a reference of their own; the ones before it
-// have each received one.
-bool referToDriver(std::vector<ConfigSection>& sections,
-                   const std::unordered_set<std::string>& retiredDevices) {
-  const std::string reference = referenceLine();
-  bool layoutReferenced = false;
+// What the layout pass found and did.
+struct LayoutResult {
   bool layoutFound = false;
+  bool changed = false;
+};
+
+// Makes every live ServerLayout section stop naming the retired devices and refer to the tool's
+// device, called `name`. Once one layout refers to that device, the layouts after it are left
+// without a reference of their own; the ones before it have each received one.
+LayoutResult referToDevice(std::vector<ConfigSection>& sections,
+                           const std::unordered_set<std::string>& retiredDevices,
+                           std::string_view name) {
+  const std::string reference = referenceLine(name);
+  bool layoutReferenced = false;
+  LayoutResult result;
   for (ConfigSection& section : sections) {
     if (!isLiveLayout(section)) {
       continue;
@@ -237,7 +276,8 @@ bool referToDriver(std::vector<ConfigSection>& sections,
       // proportion to the file.
       if (!contains(line, kLineCommentedMark) && retiredDevices.contains(nameForm(*value))) {
         line = retiredLayoutLine(line);
-      } else if (sameName(*value, kDriverIdentifier)) {
+        result.changed = true;
+      } else if (sameName(*value, name)) {
         layoutReferenced = true;
       }
     }
@@ -246,10 +286,11 @@ bool referToDriver(std::vector<ConfigSection>& sections,
       // Section line takes the reference after it, where it still belongs to the section.
       std::vector<std::string>& lines = section.lines;
       lines.insert(lines.size() > 1 ? lines.end() - 1 : lines.end(), reference);
+      result.changed = true;
     }
-    layoutFound = true;
+    result.layoutFound = true;
   }
-  return layoutFound;
+  return result;
 }
 
 // Whether the file ends with the line break that an earlier run wrote after the sections it
@@ -265,25 +306,34 @@ bool endsWithAppendedEnding(const std::vector<ConfigSection>& sections) {
 // Every change is made in place and carries a mark; a line is replaced or inserted, never removed,
 // and new blocks go at the end, in this order: the driver section, the class that keeps the server
 // from giving the touchpad to another driver as it hotplugs it, and a layout when the file has
-// none. A file that an earlier version configured has the driver section but not the class: the
-// class then goes right after that section, and the file counts as not configured yet. Each block
-// gets at most one inserted line, so the edit stays linear in the size of the file.
+// none. Where the file holds a device of the tool's driver already, that device stays the one the
+// layouts refer to, and only what is missing is done: the class goes right after the device when
+// a run of the tool appended it (a file an earlier version configured), else at the end. Each
+// block gets at most one inserted line, so the edit stays linear in the size of the file.
 bool ConfigFile::addDriver() {
   // Taken before any block goes in: the class may go in right before that last line.
   const bool endingShared = endsWithAppendedEnding(sections);
   const RetireResult retired = retireCompetingSections(sections);
+  bool changed = retired.retiredAny;
   std::vector<ConfigSection> appended;
-  bool classInserted = false;
-  if (!retired.driverPresent) {
+  std::string name = kDriverIdentifier;
+  if (!retired.device) {
     appended.push_back(driverSection());
     appended.push_back(classSection());
-  } else if (retired.appendedDevice && !retired.classPresent) {
-    sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(*retired.appendedDevice) + 1,
-                    classSection());
-    classInserted = true;
+  } else {
+    const std::size_t device = *retired.device;
+    name = *deviceName(sections[device]);  // Copied: inserting the class moves the blocks.
+    if (!retired.classPresent && sections[device].added) {
+      sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(device) + 1, classSection());
+      changed = true;
+    } else if (!retired.classPresent) {
+      appended.push_back(classSection());
+    }
   }
-  if (!referToDriver(sections, retired.retiredDevices)) {
-    appended.push_back(layoutSection());
+  const LayoutResult layouts = referToDevice(sections, retired.retiredDevices, name);
+  changed = changed || layouts.changed;
+  if (!layouts.layoutFound) {
+    appended.push_back(layoutSection(name));
   }
   if (!appended.empty()) {
     // Every line of the appended sections ends with a line break: the bytes every earlier version
@@ -296,6 +346,7 @@ bool ConfigFile::addDriver() {
     sections.insert(endingShared ? sections.end() - 1 : sections.end(),
                     std::make_move_iterator(appended.begin()),
                     std::make_move_iterator(appended.end()));
+    changed = true;
   }
-  return !retired.driverPresent || classInserted;
+  return changed;
 }

@@ -24,8 +24,11 @@
 
 namespace {
 
-// The reference line as a line of the document, without its line break.
+// The reference line to the tool's own device, without its line break, in two parts: a reference
+// to another device of the tool's driver names that device between them.
 const std::string kReference = kReferenceLine.substr(0, kReferenceLine.size() - 1);
+const std::string kReferenceHead = "\tInputDevice\t\"";
+const std::string kReferenceTail = "\"\t#kwelp_LINE_ADDED";
 const std::string kLineRetiredEnding = " #kwelp_LINE_COMMENTED_OUT";
 
 std::vector<std::string> allLines(const ConfigFile& config) {
@@ -46,12 +49,35 @@ bool isLiveLayout(const ConfigSection& section) {
   return start == std::string::npos || first[start] != '#';
 }
 
+bool isReference(const std::string& line) {
+  return line.size() >= kReferenceHead.size() + kReferenceTail.size() &&
+         line.starts_with(kReferenceHead) && line.ends_with(kReferenceTail);
+}
+
+// The block's lines, each with its line break; a reference line, whatever device it names, as the
+// reference to the tool's own.
 std::string blockText(const ConfigSection& section) {
   std::string text;
   for (const std::string& line : section.lines) {
-    text += line + "\n";
+    text += (isReference(line) ? kReference : line) + "\n";
   }
   return text;
+}
+
+// `text` with each reference line as the reference to the tool's own device.
+std::string withToolsReferences(const std::string& text) {
+  std::string result;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    result += isReference(line) ? kReference : line;
+    if (end == std::string::npos) {
+      return result;
+    }
+    result += '\n';
+    start = end + 1;
+  }
 }
 
 // Whether the edit built the block: parsing flags every block that holds the section-added mark.
@@ -68,17 +94,20 @@ enum class Ending { kNothingAppended, kOwn, kShared };
 // tool writes: the input with its lines edited, then the appended sections, every line of them
 // ending with a line break, before the file's last line: the empty line that ends them. A file
 // whose driver section an earlier version appended gets the class right after that section
-// instead.
+// instead. (The appended layout may name a device of the tool's driver that the file held.)
 Ending expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
-                           const std::string& written) {
+                           const std::string& writtenAsIs) {
+  const std::string written = withToolsReferences(writtenAsIs);
   const std::vector<ConfigSection>& blocks = config.sections;
   // The appended blocks: those the edit built right before the last block, but for a class
-  // that follows no appended driver section, which is the inserted one.
+  // right after a driver section that an earlier run appended, which may be the inserted one.
   std::size_t appendedFrom = blocks.size() - 1;
   while (appendedFrom > 0 && builtByEdit(blocks[appendedFrom - 1])) {
     --appendedFrom;
   }
-  if (appendedFrom < blocks.size() - 1 && blockText(blocks[appendedFrom]) == kClassSection) {
+  if (appendedFrom > 0 && appendedFrom < blocks.size() - 1 &&
+      blockText(blocks[appendedFrom]) == kClassSection && blocks[appendedFrom - 1].added &&
+      blocks[appendedFrom - 1].name == "INPUTDEVICE") {
     ++appendedFrom;
   }
   std::string edited;
@@ -105,8 +134,11 @@ Ending expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
     return Ending::kNothingAppended;
   }
   if (inserted.empty()) {
-    EXPECT_TRUE(appended == kDriverSection + kClassSection || appended == kLayoutSection ||
-                appended == kAllSections)
+    // Without a device of the tool's driver: the driver section and the class; with one, the class
+    // where it lacks; and the layout where the file has none.
+    EXPECT_TRUE(appended == kDriverSection + kClassSection || appended == kAllSections ||
+                appended == kClassSection || appended == kClassSection + kLayoutSection ||
+                appended == kLayoutSection)
         << appended;
   } else {
     EXPECT_EQ(appended, kLayoutSection);
@@ -133,7 +165,9 @@ Ending expectWrittenAsEver(const ConfigFile& config, std::size_t blocksRead,
 // - every line changed or added carries a mark, or belongs to a block that reads back as
 //   appended or retired;
 // - every inserted reference stands inside a live ServerLayout section of the written file;
-// - when the edit accepted the input, adding again to the written file refuses and changes nothing.
+// - when the edit accepted the input, adding again to the written file refuses and changes nothing;
+// - when it refused, the document is as it was read;
+// - removing from the written file gives back the input, when it holds no edit mark.
 // Returns whether the edit accepted the input.
 bool expectAddProperties(const std::string& input) {
   ConfigFile config = parseText(input);
@@ -177,7 +211,7 @@ bool expectAddProperties(const std::string& input) {
     const ConfigSection& block = *blockOfLine[j];
     EXPECT_TRUE(holdsEditMark(line) || block.added || block.commentedOut)
         << "unmarked change at written line " << j + 1 << ": " << line;
-    if (!changed && line == kReference) {
+    if (!changed && isReference(line)) {
       EXPECT_TRUE(isLiveLayout(block)) << "reference outside a layout at written line " << j + 1;
     }
   }
@@ -189,6 +223,16 @@ bool expectAddProperties(const std::string& input) {
     ConfigFile again = parseText(written);
     EXPECT_FALSE(again.addDriver());
     EXPECT_EQ(writeText(again), unedited);
+  } else {
+    EXPECT_TRUE(sameBytes(written, input)) << "a refused add changed the document";
+  }
+
+  // Marks placed by hand can leave a section, or the lines around it, another shape after the
+  // remove edit than the add edit gave them.
+  if (!holdsEditMark(input)) {
+    ConfigFile removed = parseText(written);
+    removed.removeMarked();
+    EXPECT_TRUE(sameBytes(writeText(removed), input)) << "the remove edit did not give it back";
   }
   return accepted;
 }

@@ -116,24 +116,85 @@ TEST(AddDriverTest, RetiresKorrindalSections) {
   expectCases(std::begin(cases), std::end(cases));
 }
 
-TEST(AddDriverTest, RefusesAFileThatAlreadyUsesKwelpButStillEditsInMemory) {
+// A live InputDevice section of the tool's driver that a layout can refer to is the tool's device,
+// whether the tool appended it or not: the edit appends no second one, refers the layouts to it by
+// its own identifier and adds only what is missing.
+TEST(AddDriverTest, TakesALiveKwelpDeviceForItsOwn) {
+  const std::string myPad =
+      "Section \"InputDevice\"\n\tIdentifier \"MyPad\"\n\tDriver \"kwelp\"\nEndSection\n";
+  const std::string myPadLayout =
+      "Section \"ServerLayout\"\n#kwelp_SECTION_ADDED\n\tIdentifier \"Default Layout\"\n"
+      "\tInputDevice\t\"MyPad\"\t#kwelp_LINE_ADDED\nEndSection\n";
   const Case cases[] = {
-      {"any case and indentation, after a Driver line naming another driver",
-       "Section \"InputDevice\"\n\tDriver \"mouse\"\n  driver   \"KWELP\"\nEndSection\n",
-       "Section \"InputDevice\"\n\tDriver \"mouse\"\n  driver   \"KWELP\"\nEndSection\n\n" +
-           kLayoutSection,
-       false},
-      {"korrindal retired and the layout given its reference all the same",
+      {"any case and indentation, after a Driver line naming another driver: the class, and a "
+       "layout naming the device as its Identifier line writes it",
+       "Section \"InputDevice\"\n\tIdentifier \"My Pad\" # hand\n\tDriver \"mouse\"\n"
+       "  driver   \"KWELP\"\nEndSection\n",
+       "Section \"InputDevice\"\n\tIdentifier \"My Pad\" # hand\n\tDriver \"mouse\"\n"
+       "  driver   \"KWELP\"\nEndSection\n\n" +
+           kClassSection +
+           "Section \"ServerLayout\"\n#kwelp_SECTION_ADDED\n\tIdentifier \"Default Layout\"\n"
+           "\tInputDevice\t\"My Pad\"\t#kwelp_LINE_ADDED\nEndSection\n"},
+      {"the first of two: the layout refers to it, and korrindal's device leaves the layout",
        "Section \"ServerLayout\"\nInputDevice \"Pad\"\nEndSection\n"
        "Section \"InputDevice\"\nIdentifier \"Pad\"\nDriver \"korrindal\"\nEndSection\n"
-       "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n",
-       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n" +
-           kReferenceLine +
-           "EndSection\n"
-           "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
-           "\"korrindal\"\n#EndSection\n"
-           "Section \"InputDevice\"\nDriver \"kwelp\"\nEndSection\n",
-       false},  // Nothing appended, so no line break is added either.
+       "Section \"InputDevice\"\nIdentifier \"A\"\nDriver \"kwelp\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"B\"\nDriver \"kwelp\"\nEndSection\n",
+       "Section \"ServerLayout\"\n#InputDevice \"Pad\" #kwelp_LINE_COMMENTED_OUT\n"
+       "\tInputDevice\t\"A\"\t#kwelp_LINE_ADDED\nEndSection\n"
+       "#Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\n#Identifier \"Pad\"\n#Driver "
+       "\"korrindal\"\n#EndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"A\"\nDriver \"kwelp\"\nEndSection\n"
+       "Section \"InputDevice\"\nIdentifier \"B\"\nDriver \"kwelp\"\nEndSection\n\n" +
+           kClassSection},
+      {"a layout naming it in another spelling refers to it already: only the class",
+       "Section \"ServerLayout\"\n\tInputDevice \"my_pad\"\nEndSection\n" + myPad,
+       "Section \"ServerLayout\"\n\tInputDevice \"my_pad\"\nEndSection\n" + myPad + "\n" +
+           kClassSection},
+      {"its class there too, but no layout: the layout appended after the file's own ending",
+       myPad + kClassSection, myPad + kClassSection + myPadLayout},
+      {"the tool's class alone is no switch: the device and a second class appended", kClassSection,
+       kClassSection + kAllSections},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+// What a layout cannot refer to, or a later run could not find again, is no device of the tool's:
+// the tool's own is appended beside it.
+TEST(AddDriverTest, AppendsItsDeviceBesideAKwelpSectionThatNamesNothing) {
+  const char* const inputs[] = {
+      // No identifier, or one of nothing but "_" and blanks.
+      "Section \"InputDevice\"\n\tDriver \"kwelp\"\nEndSection\n",
+      "Section \"InputDevice\"\n\tIdentifier \"_ \"\n\tDriver \"kwelp\"\nEndSection\n",
+      // Retired by an earlier run.
+      "Section \"InputDevice\"\n#kwelp_SECTION_COMMENTED_OUT\nIdentifier \"P\"\nDriver \"kwelp\"\n"
+      "EndSection\n",
+      // Not closed: a korrindal section retired right after it would read back as part of it.
+      "Section \"InputDevice\"\nIdentifier \"P\"\nDriver \"kwelp\"\n#EndSection\n",
+      // An edit mark in the name would go into the reference line.
+      "Section \"InputDevice\"\n\tIdentifier \"kwelp_LINE_COMMENTED_OUT\"\n\tDriver \"kwelp\"\n"
+      "EndSection\n",
+      // A class is no device.
+      "Section \"InputClass\"\n\tIdentifier \"P\"\n\tDriver \"kwelp\"\nEndSection\n",
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    const AddResult result = add(input);
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.text, input + std::string("\n") + kAllSections);
+  }
+}
+
+// Only a file in which nothing is left to do is refused, and it comes through unchanged.
+TEST(AddDriverTest, RefusesOnlyAFileWithNothingLeftToDo) {
+  const std::string byHand =
+      "Section \"ServerLayout\"\n\tInputDevice \"MyPad\" \"CorePointer\"\nEndSection\n"
+      "Section \"InputDevice\"\n\tIdentifier \"MyPad\"\n\tDriver \"kwelp\"\nEndSection\n" +
+      kClassSection;
+  const Case cases[] = {
+      {"the tool's own output", kLaptopAdded, kLaptopAdded, false},
+      {"a device written by hand, the tool's class and a layout naming the device", byHand, byHand,
+       false},
   };
   expectCases(std::begin(cases), std::end(cases));
 }

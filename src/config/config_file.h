@@ -40,15 +40,15 @@ class ConfigFile {
   bool write(std::ostream& out) const;
 
   // The add edit: retires the competing driver's InputDevice sections and the layout lines that
-  // named them, and its InputClass sections; appends the tool's driver section, then an
-  // InputClass section that makes the server ignore the touchpads it hotplugs (which would
-  // otherwise go to whatever driver the system's own classes name), and refers to the driver
-  // section from the server layout, appending a layout after the class when the file has none.
-  // What it appends ends with a line break (an empty last line). A file configured by an earlier
-  // version, whose appended driver section has no class beside it, gets the class right after that
-  // section.
-  // Returns false when a live section already uses the tool's driver and the class needed no
-  // adding; the document may still have been changed, so the caller writes nothing.
+  // named them, and its InputClass sections; appends the tool's driver section, unless a live
+  // section of that driver with an identifier is there already, and an InputClass section that
+  // makes the server ignore the touchpads it hotplugs (which would otherwise go to whatever driver
+  // the system's own classes name), unless the tool's class is there beside such a section; and
+  // refers to the driver section by its identifier from the server layout, appending a layout
+  // when the file has none. What it appends ends with a line break (an empty last line). A class
+  // that a driver section appended by an earlier version lacks goes right after that section.
+  // Returns whether it changed the document: false means the switch is complete, and the document
+  // is as it was.
   bool addDriver();
 
   // The remove edit: takes every marked change of the add edit back out, so that it gives back,
