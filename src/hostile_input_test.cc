@@ -57,7 +57,7 @@ TEST(HostileInputTest, PassesEveryByteThrough) {
 }
 
 // Thousands of sections and lines carrying marks: the remove mode takes every one back out, and
-// the add mode refuses the file, which already configures the driver.
+// the add mode refuses the file, in which nothing is left to do.
 TEST(HostileInputTest, HandlesThousandsOfMarks) {
   const int kCopies = 2000;
   std::string input;

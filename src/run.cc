@@ -84,7 +84,7 @@ int runMode(const CommandLine& commandLine) {
   if (commandLine.mode == Mode::kRemove) {
     config.removeMarked();
   } else if (!config.addDriver()) {
-    return 1;  // The file already configures the driver: nothing to write, and nothing to say.
+    return 1;  // The switch is complete: nothing to write, and nothing to say.
   }
 
   const WriteResult written = writeConfig(config, commandLine.outputPath, &input);

@@ -383,6 +383,29 @@ TEST(XServerNamesTest, KeepsADeviceWhoseNameHoldsTheRetiredOne) {
       << "on the add mode's output the server did not take evdev_mouse0";
 }
 
+// A kwelp device written by hand is the one the add mode makes the layout refer to, by its own
+// name: a reference to "kwelp" would name no device, and the server refuses a layout that names an
+// undefined one.
+TEST(XServerNamesTest, TakesAKwelpDeviceWrittenByHandByItsOwnName) {
+  if (const std::string why = skipReason(false); !why.empty()) {
+    GTEST_SKIP() << "Skipped: " << why;
+  }
+  ScopedTempDir dir;
+  dir.writeFile("original.conf", readBytes(KWELP_XCONFIG_EXAMPLE) +
+                                     "\nSection \"InputDevice\"\n\tIdentifier \"MyPad\"\n"
+                                     "\tDriver \"kwelp\"\nEndSection\n");
+  const ToolResult add = runTool(dir.path(), {"original.conf", "added.conf"});
+  ASSERT_EQ(add.status, 0) << add.err;
+  const ServerRun run = runXServer(dir.readFile("added.conf"));
+  ASSERT_TRUE(run.accepted) << run.errors;
+  EXPECT_EQ(run.layout, "Layout0");
+  const TakenDevice myPad{"MyPad", "kwelp"};
+  EXPECT_NE(std::find(run.devices.begin(), run.devices.end(), myPad), run.devices.end());
+  for (const TakenDevice& device : run.devices) {
+    EXPECT_NE(device.identifier, "Touchpad0") << "the retired device was taken";
+  }
+}
+
 // Real files on whose InputClass sections the retired driver stands, wherever
 // KWELP_XCONFIG_CORPUS names a directory of them.
 TEST(XServerCorpusTest, AcceptsTheEditsOfRealFilesWithKorrindalClasses) {
