@@ -12,7 +12,7 @@ string(REPLACE "." "\\." versionPattern "${VERSION}")
 set(places
   "debian/changelog@^kwelp-xconfig \\(@^kwelp-xconfig \\(${versionPattern}\\) "
   "ansible/galaxy.yml@^version:@^version: ${versionPattern}$"
-  "README.md@^[|] `--version` [|]@[(]`kwelp-xconfig ${versionPattern}`[)]"
+  "README.md@^[|] `kwelp-xconfig --version` [|]@[(]`kwelp-xconfig ${versionPattern}`[)]"
   "doc/kwelp-xconfig.1@\"kwelp.-xconfig [0-9]@\"kwelp.-xconfig ${versionPattern}\"")
 set(failures 0)
 foreach(place IN LISTS places)
