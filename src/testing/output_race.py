@@ -73,8 +73,9 @@ NAMING_DELAY = 1000000
 APPEARS_AFTER = 0.3
 
 
-def swap_forever(directory, first_name, second_name):
-    """In a child: become nobody and exchange two paths under `directory` until killed."""
+def as_nobody_until_killed(work):
+    """Runs work() as nobody in a child, which ends when work() does or when it is killed; returns
+    the child's process ID."""
     pid = os.fork()
     if pid:
         return pid
@@ -82,13 +83,20 @@ def swap_forever(directory, first_name, second_name):
         os.setgroups([])
         os.setgid(NOBODY)
         os.setuid(NOBODY)
+        work()
+    finally:
+        os._exit(1)
+
+
+def swap_forever(directory, first_name, second_name):
+    """In a child: become nobody and exchange two paths under `directory` until killed."""
+    def swap():
         libc = ctypes.CDLL(None, use_errno=True)
         first = os.path.join(directory, first_name).encode()
         second = os.path.join(directory, second_name).encode()
         while True:
             libc.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE)
-    finally:
-        os._exit(1)
+    return as_nobody_until_killed(swap)
 
 
 def state_of(directory):

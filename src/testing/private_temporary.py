@@ -32,9 +32,9 @@ import tempfile
 import time
 
 from fault_injection import ptrace_problem
+from output_race import as_nobody_until_killed
 
 SKIPPED = 77
-NOBODY = 65534
 TEMPORARY_PREFIX = ".kwelp-xconfig-"
 ACCESS_ACL = "system.posix_acl_access"
 # The calls from the temporary's creation to the rename, and how long the tool is held at each.
@@ -137,13 +137,7 @@ def try_as_nobody(directory, report):
     over and over until killed; write a line to `report` for each temporary seen, and for each
     open that succeeded where the same open of xorg.conf, which has the final mode and ACL
     throughout, fails."""
-    pid = os.fork()
-    if pid:
-        return pid
-    try:
-        os.setgroups([])
-        os.setgid(NOBODY)
-        os.setuid(NOBODY)
+    def try_temporaries():
         while True:
             for name in os.listdir(directory):
                 if not name.startswith(TEMPORARY_PREFIX):
@@ -154,8 +148,7 @@ def try_as_nobody(directory, report):
                             not opens(os.path.join(directory, "xorg.conf"), flags)):
                         os.write(report, ("opened for %s\n" % label).encode())
             time.sleep(POLL_SECONDS)
-    finally:
-        os._exit(1)
+    return as_nobody_until_killed(try_temporaries)
 
 
 def check_case(tool, case):
