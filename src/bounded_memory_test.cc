@@ -131,3 +131,29 @@ TEST(BoundedMemoryTest, EndlessOrHugeInputIsRefusedWithTheOpenMessage) {
     EXPECT_EQ(dir.list(), std::vector<std::string>{});
   }
 }
+
+// The limits of the input bound the memory of a run whatever the shape of its lines: the input
+// that needs the most, a Section line on each of the most lines accepted, each a block of its own
+// that gains a reference line, is edited in place under 4 GiB of address space, as every input the
+// tool accepts must be.
+TEST(BoundedMemoryTest, WorstInputAtTheLimitsFitsInFourGiB) {
+  if (builtWithSanitizers()) {
+    GTEST_SKIP() << "the sanitizers cannot start under a memory limit";
+  }
+  constexpr long long kLines = 4194304;
+  const std::string line = "Section \"ServerLayout\"\n";
+  std::string input;
+  input.reserve(line.size() * kLines);
+  for (long long i = 0; i < kLines; ++i) {
+    input += line;
+  }
+  ScopedTempDir dir;
+  dir.writeFile("f", input);
+  ToolOptions options;
+  options.memoryLimit = 4 * 1024 * kMiB;
+  const ToolResult result = runTool(dir.path(), {"f", "f"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"f"});
+  EXPECT_NE(dir.readFile("f").find("#kwelp_LINE_ADDED"), std::string::npos);
+}
