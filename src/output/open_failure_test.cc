@@ -313,7 +313,9 @@ TEST(FailureMessageAsRootTest, EveryRefusalSaysWhy) {
     ScopedTempDir dir;
     fs::permissions(dir.path(), static_cast<fs::perms>(0755));
     dir.writeFile("in", kPlainConfig);
-    if (runShell(dir.path(), c.setUp).status != 0) {
+    // The leak checker of the sanitizers cannot run under strace.
+    const bool traced = c.run.starts_with("strace ");
+    if ((traced && builtWithSanitizers()) || runShell(dir.path(), c.setUp).status != 0) {
       std::cout << "left out, cannot be set up here: " << c.name << std::endl;
       continue;
     }
