@@ -54,7 +54,8 @@ def parse_args():
                         help="timed runs on the 1,000-line file and of the create mode")
     parser.add_argument("--real-size-only", action="store_true",
                         help="time only the runs on the 1,000-line file and the create mode")
-    parser.add_argument("--sizes", default="100000,1000000,10000000",
+    # The tool refuses inputs of more than 4,194,304 lines.
+    parser.add_argument("--sizes", default="100000,1000000",
                         help="line counts of the line families, comma-separated")
     parser.add_argument("--long-line-sizes", default="1000000,10000000,100000000",
                         help="byte counts of the single-line family, comma-separated")

@@ -68,10 +68,10 @@ TEST(BoundedMemoryTest, InPlaceUnderMemoryPressureWritesAllOrNothing) {
       }
       EXPECT_EQ(result.status, 1);
       EXPECT_TRUE(sameBytes(after, input));
-      if (result.err == "Failed to write new xorg.conf file: f\n") {
+      if (result.err == "Failed to write new xorg.conf file: f: out of memory\n") {
         ++writeFailed;
       } else {
-        EXPECT_EQ(result.err, "Failed to open xorg.conf file: f\n");
+        EXPECT_EQ(result.err, "Failed to open xorg.conf file: f: out of memory\n");
       }
       return false;
     };
@@ -90,10 +90,10 @@ TEST(BoundedMemoryTest, InPlaceUnderMemoryPressureWritesAllOrNothing) {
   }
 }
 
-// An input larger than the limit is refused while it is read, endless ones included, with the
-// input's open message and nothing written; every failure to allocate memory ends a run the same
-// way, never by a signal. A protective limit of memory keeps a faulty tool from filling the
-// machine.
+// An input past either limit, bytes or lines, is refused while it is read, endless ones included,
+// with the input's open message and nothing written; every failure to allocate memory ends a run
+// the same way, never by a signal. A protective limit of memory keeps a faulty tool from filling
+// the machine.
 TEST(BoundedMemoryTest, EndlessOrHugeInputIsRefusedWithTheOpenMessage) {
   if (builtWithSanitizers()) {
     GTEST_SKIP() << "the sanitizers cannot start under a memory limit";
@@ -106,17 +106,19 @@ TEST(BoundedMemoryTest, EndlessOrHugeInputIsRefusedWithTheOpenMessage) {
     long long kilobytes;
     const char* err;
   } const cases[] = {
-      // Over the limit: one line without end, and lines of 64 KiB without end.
-      {"/dev/zero", "$TOOL /dev/zero out", 4000000, "Failed to open xorg.conf file: /dev/zero\n"},
+      // Over the limit of bytes: one line without end, and lines of 64 KiB without end.
+      {"/dev/zero", "$TOOL /dev/zero out", 4000000,
+       "Failed to open xorg.conf file: /dev/zero: larger than 256 MiB\n"},
       {"an endless pipe", kLongLines + " | $TOOL /dev/stdin out", 3000000,
-       "Failed to open xorg.conf file: /dev/stdin\n"},
-      // Out of memory first: many short lines, random bytes, one long line.
+       "Failed to open xorg.conf file: /dev/stdin: larger than 256 MiB\n"},
+      // Over the limit of lines, far below that of bytes.
       {"an endless pipe of short lines", "yes 'Option \"x\"' | $TOOL /dev/stdin out", 1000000,
-       "Failed to open xorg.conf file: /dev/stdin\n"},
-      {"remove from /dev/urandom", "$TOOL -r /dev/urandom out", 1000000,
-       "Failed to open xorg.conf file: /dev/urandom\n"},
-      {"/dev/zero in little memory", "$TOOL /dev/zero out", 1000000,
-       "Failed to open xorg.conf file: /dev/zero\n"},
+       "Failed to open xorg.conf file: /dev/stdin: more than 4194304 lines\n"},
+      // Out of memory first: random bytes, one long line.
+      {"remove from /dev/urandom", "$TOOL -r /dev/urandom out", 200000,
+       "Failed to open xorg.conf file: /dev/urandom: out of memory\n"},
+      {"/dev/zero in little memory", "$TOOL /dev/zero out", 200000,
+       "Failed to open xorg.conf file: /dev/zero: out of memory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,4 +130,30 @@ TEST(BoundedMemoryTest, EndlessOrHugeInputIsRefusedWithTheOpenMessage) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(dir.list(), std::vector<std::string>{});
   }
+}
+
+// The limits of the input bound the memory of a run whatever the shape of its lines: the input
+// that needs the most, a Section line on each of the most lines accepted, each a block of its own
+// that gains a reference line, is edited in place under 4 GiB of address space, as every input the
+// tool accepts must be.
+TEST(BoundedMemoryTest, WorstInputAtTheLimitsFitsInFourGiB) {
+  if (builtWithSanitizers()) {
+    GTEST_SKIP() << "the sanitizers cannot start under a memory limit";
+  }
+  constexpr long long kLines = 4194304;
+  const std::string line = "Section \"ServerLayout\"\n";
+  std::string input;
+  input.reserve(line.size() * kLines);
+  for (long long i = 0; i < kLines; ++i) {
+    input += line;
+  }
+  ScopedTempDir dir;
+  dir.writeFile("f", input);
+  ToolOptions options;
+  options.memoryLimit = 4 * 1024 * kMiB;
+  const ToolResult result = runTool(dir.path(), {"f", "f"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"f"});
+  EXPECT_NE(dir.readFile("f").find("#kwelp_LINE_ADDED"), std::string::npos);
 }

@@ -13,11 +13,13 @@
 #include "config/config_file.h"
 #include "input/input_file.h"
 #include "posix/start_descriptors.h"
+#include "posix/status.h"
 #include "write_config.h"
 
 namespace {
 
-// Each failure message is followed by the file name exactly as given on the command line.
+// Each failure message is followed by the file name exactly as given on the command line, ": "
+// and the reason.
 constexpr char kOpenInputFailed[] = "Failed to open xorg.conf file: ";
 constexpr char kOpenOutputFailed[] = "Failed to open new xorg.conf file: ";
 constexpr char kWriteOutputFailed[] = "Failed to write new xorg.conf file: ";
@@ -48,37 +50,38 @@ void printHelp(const std::string& programName) {
             << std::flush;
 }
 
-int fail(const char* message, const std::string& path) {
-  std::cerr << message << path << std::endl;
+// The one place a failure is reported.
+int fail(const char* message, const std::string& path, const Status& why) {
+  std::cerr << message << path << ": " << why.reason() << std::endl;
   return 1;
 }
 
 // The create mode's work: applies the add edit to an empty document and writes the result to
-// `path`. Returns 0 when the file was written, 1 when it could not be opened or written; a
-// regular file at `path` then stays as it was. Reports nothing.
-int create(const std::string& path) {
+// `path`. Fails when the file could not be opened or written; a regular file at `path` then stays
+// as it was. Reports nothing.
+Status create(const std::string& path) {
   ConfigFile config;
   config.addDriver();  // An empty document holds no section of the driver to refuse.
-  return writeConfig(config, path) == WriteResult::kWritten ? 0 : 1;
+  return writeConfig(config, path).reason;
 }
 
 // The tool's work past the command line, which may fail for want of memory anywhere.
 int runMode(const CommandLine& commandLine) {
   if (commandLine.mode == Mode::kCreate) {
-    if (create(commandLine.outputPath) != 0) {
-      return fail(kCreateFailed, commandLine.outputPath);
+    if (const Status created = create(commandLine.outputPath); !created) {
+      return fail(kCreateFailed, commandLine.outputPath, created);
     }
     return 0;
   }
 
   InputFile input;
-  if (!input.open(commandLine.inputPath)) {
-    return fail(kOpenInputFailed, commandLine.inputPath);
+  if (const Status opened = input.open(commandLine.inputPath); !opened) {
+    return fail(kOpenInputFailed, commandLine.inputPath, opened);
   }
   ConfigFile config(input.stream());
   // A document cut short by a failed read is treated like an input that cannot be opened.
-  if (input.readFailed()) {
-    return fail(kOpenInputFailed, commandLine.inputPath);
+  if (const Status read = input.readStatus(); !read) {
+    return fail(kOpenInputFailed, commandLine.inputPath, read);
   }
 
   if (commandLine.mode == Mode::kRemove) {
@@ -87,12 +90,12 @@ int runMode(const CommandLine& commandLine) {
     return 1;  // The switch is complete: nothing to write, and nothing to say.
   }
 
-  const WriteResult written = writeConfig(config, commandLine.outputPath, &input);
-  if (written == WriteResult::kOpenFailed) {
-    return fail(kOpenOutputFailed, commandLine.outputPath);
+  const WriteOutcome written = writeConfig(config, commandLine.outputPath, &input);
+  if (written.result == WriteResult::kOpenFailed) {
+    return fail(kOpenOutputFailed, commandLine.outputPath, written.reason);
   }
-  if (written == WriteResult::kWriteFailed) {
-    return fail(kWriteOutputFailed, commandLine.outputPath);
+  if (written.result == WriteResult::kWriteFailed) {
+    return fail(kWriteOutputFailed, commandLine.outputPath, written.reason);
   }
   return 0;
 }
@@ -139,7 +142,9 @@ int run(int argc, char** argv) {
     // Memory ran out before the result was rendered (writeConfig reports it as a failed write
     // from then on): the input could not be taken in, and nothing was written. The old output
     // stays, and no temporary, since everything the run opened was closed on the way out.
-    return commandLine.mode == Mode::kCreate ? fail(kCreateFailed, commandLine.outputPath)
-                                             : fail(kOpenInputFailed, commandLine.inputPath);
+    const Status outOfMemory = Status::refused(kOutOfMemory);
+    return commandLine.mode == Mode::kCreate
+               ? fail(kCreateFailed, commandLine.outputPath, outOfMemory)
+               : fail(kOpenInputFailed, commandLine.inputPath, outOfMemory);
   }
 }

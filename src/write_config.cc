@@ -16,6 +16,9 @@
 
 namespace {
 
+// The output names the file read, but what it names now is another file, or nothing.
+constexpr char kNotTheFileRead[] = "not the file that was read";
+
 // Whether the file open as `fd` holds exactly `bytes`. A read that fails counts as a difference,
 // so that the file is written.
 bool holdsExactly(int fd, std::string_view bytes) {
@@ -37,16 +40,17 @@ bool holdsExactly(int fd, std::string_view bytes) {
 
 }  // namespace
 
-WriteResult writeConfig(const ConfigFile& config, const std::string& path, const InputFile* input) {
+WriteOutcome writeConfig(const ConfigFile& config, const std::string& path,
+                         const InputFile* input) {
   OutputFile output;
-  if (!output.open(path)) {
-    return WriteResult::kOpenFailed;
+  if (Status opened = output.open(path); !opened) {
+    return {WriteResult::kOpenFailed, opened};
   }
   struct stat read;
   const bool readable = input != nullptr && input->status(read);
   if (input != nullptr && (path == input->path() || samePlace(input->target(), output.target())) &&
       !(readable && output.found(read))) {
-    return WriteResult::kOpenFailed;
+    return {WriteResult::kOpenFailed, Status::refused(kNotTheFileRead)};
   }
   try {
     // Written in place, the document is first held whole to see whether anything changes: nothing
@@ -54,24 +58,30 @@ WriteResult writeConfig(const ConfigFile& config, const std::string& path, const
     std::ostringstream inPlace;
     const bool isInput = readable && output.isFile(read);
     if (isInput) {
+      // A string stream fails only for want of memory.
       if (!config.write(inPlace)) {
-        return WriteResult::kWriteFailed;
+        return {WriteResult::kWriteFailed, Status::refused(kOutOfMemory)};
       }
       if (holdsExactly(output.replacedFile(), inPlace.view())) {
-        return WriteResult::kUnchanged;
+        return {WriteResult::kUnchanged, Status()};
       }
     }
-    if (!output.start()) {
-      return WriteResult::kOpenFailed;
+    if (Status started = output.start(); !started) {
+      return {WriteResult::kOpenFailed, started};
     }
     std::ostream& out = output.stream();
-    const bool written = isInput ? static_cast<bool>(out << inPlace.view()) : config.write(out);
-    if (!written || !output.commit()) {
-      return WriteResult::kWriteFailed;
+    if (isInput) {
+      out << inPlace.view();
+    } else {
+      config.write(out);
     }
-    return WriteResult::kWritten;
+    // A failed write fails the stream for good: the commit reports it first.
+    if (Status committed = output.commit(); !committed) {
+      return {WriteResult::kWriteFailed, committed};
+    }
+    return {WriteResult::kWritten, Status()};
   } catch (const std::bad_alloc&) {
     // A stream takes a failed allocation for a failed write; so does the rest of the write.
-    return WriteResult::kWriteFailed;
+    return {WriteResult::kWriteFailed, Status::refused(kOutOfMemory)};
   }
 }

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "posix/path_lookup.h"
+#include "posix/status.h"
 
-// The most bytes an input may have: far above any real configuration, and bounded so that an
-// endless input (/dev/zero, a pipe that never ends) is refused instead of filling the memory.
-inline constexpr long long kInputLimit = 1LL << 30;
+// The most bytes and lines an input may have: far above any real configuration (thousands of lines,
+// kilobytes), and bounded so that an endless input (/dev/zero, a pipe that never ends) is refused
+// instead of filling the memory, and so that a run on any input it accepts needs well under 4 GiB
+// whatever the shape of its lines: each line costs memory of its own, whatever its length.
+inline constexpr long long kInputLimit = 256LL << 20;
+inline constexpr long long kLineLimit = 4LL << 20;
 
 // Reads a file through a close-on-exec descriptor of its own, so that the input can never be
 // taken for a descriptor the process was started with (see posix/start_descriptors.h).
@@ -27,10 +31,11 @@ class InputFile : private std::streambuf {
 
   // Opens the file that `path` stands for, looked up as the output is (posix/path_lookup.h), so
   // that the same links are refused. A name of one of the process's descriptors is read through
-  // a duplicate of it, which also works for a socket. Returns false when `path` cannot be looked
-  // up or opened for reading, or names a descriptor that the process was not started with open
-  // for reading.
-  bool open(const std::string& path);
+  // a duplicate of it, which also works for a socket. Fails when `path` cannot be looked up or
+  // opened for reading, names a descriptor that the process was not started with open for
+  // reading, or names a regular file with more than one name in a shared directory
+  // (isSharedDirectory): another user may have made that name for a file only its owner may read.
+  Status open(const std::string& path);
 
   // After open(): the status of the file read, its name as given and where its lookup ended.
   bool status(struct stat& status) const;
@@ -38,14 +43,14 @@ class InputFile : private std::streambuf {
   const PathTarget& target() const { return target_; }
 
   // The file's bytes, between open() and destruction. A read error ends the stream as the end of
-  // the file would; readFailed() tells the two apart.
+  // the file would; readStatus() tells the two apart.
   std::istream& stream() { return stream_; }
 
-  // Once the stream has been read until it stopped: true when it stopped before the end of the
-  // file, because read(2) failed (an I/O error, or a directory), the file went on past
-  // kInputLimit bytes (counted as they are read, so an endless file stops there), or the stream
-  // failed on its own (a line it could not hold).
-  bool readFailed() const;
+  // Once the stream has been read until it stopped: success when it stopped at the end of the
+  // file; otherwise why it stopped before: read(2) failed (an I/O error, or a directory), the file
+  // went on past kInputLimit bytes or kLineLimit line breaks (counted as they are read, so an
+  // endless file stops there), or the stream failed on its own (memory for a line ran out).
+  Status readStatus() const;
 
  private:
   int_type underflow() override;
@@ -54,8 +59,10 @@ class InputFile : private std::streambuf {
   PathTarget target_;
   int fd_ = -1;
   long long size_ = 0;
+  long long lineBreaks_ = 0;
   bool ended_ = false;
-  bool readError_ = false;
+  // Why the reading stopped before the end of the file.
+  Status stopped_;
   std::vector<char> buffer_;
   std::istream stream_;
 };

@@ -78,19 +78,32 @@ TEST(DescriptorOutputTest, RefusesADescriptorNotOpenForWritingAtStart) {
     const char* script;
     const char* err;
   } const cases[] = {
-      {"\"$TOOL\" in.conf /dev/fd/3", "Failed to open new xorg.conf file: /dev/fd/3\n"},
+      {"\"$TOOL\" in.conf /dev/fd/3",
+       "Failed to open new xorg.conf file: /dev/fd/3: a descriptor not open for writing at "
+       "start\n"},
       {"\"$TOOL\" -r in.conf /proc/self/fd/3",
-       "Failed to open new xorg.conf file: /proc/self/fd/3\n"},
-      {"\"$TOOL\" in.conf /dev/stdout >&-", "Failed to open new xorg.conf file: /dev/stdout\n"},
+       "Failed to open new xorg.conf file: /proc/self/fd/3: a descriptor not open for writing at "
+       "start\n"},
+      {"\"$TOOL\" in.conf /dev/stdout >&-",
+       "Failed to open new xorg.conf file: /dev/stdout: a descriptor not open for writing at "
+       "start\n"},
       {"\"$TOOL\" in.conf /dev/stdout 1< in.conf",
-       "Failed to open new xorg.conf file: /dev/stdout\n"},
-      {"\"$TOOL\" in.conf /dev/fd/3 3< in.conf", "Failed to open new xorg.conf file: /dev/fd/3\n"},
-      {"\"$TOOL\" in.conf /dev/fd/0 <&-", "Failed to open new xorg.conf file: /dev/fd/0\n"},
-      {"\"$TOOL\" -c /dev/stdout >&-", "Failed to create xorg.conf file: /dev/stdout\n"},
+       "Failed to open new xorg.conf file: /dev/stdout: a descriptor not open for writing at "
+       "start\n"},
+      {"\"$TOOL\" in.conf /dev/fd/3 3< in.conf",
+       "Failed to open new xorg.conf file: /dev/fd/3: a descriptor not open for writing at "
+       "start\n"},
+      {"\"$TOOL\" in.conf /dev/fd/0 <&-",
+       "Failed to open new xorg.conf file: /dev/fd/0: a descriptor not open for writing at "
+       "start\n"},
+      {"\"$TOOL\" -c /dev/stdout >&-",
+       "Failed to create xorg.conf file: /dev/stdout: a descriptor not open for writing at "
+       "start\n"},
       // Another process's descriptor, or another link of /proc, is never followed to its file.
       {"\"$TOOL\" -r in.conf /proc/$$/fd/1", "Failed to open new xorg.conf file: /proc/"},
       {"\"$TOOL\" -r in.conf /proc/self/exe",
-       "Failed to open new xorg.conf file: /proc/self/exe\n"},
+       "Failed to open new xorg.conf file: /proc/self/exe: a link of /proc that names no file "
+       "here\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -110,6 +123,8 @@ TEST(DescriptorOutputTest, RefusesADescriptorNotOpenForWritingAtStart) {
 // was started with it open for reading; otherwise it is an input that cannot be opened, and
 // nothing is written, whatever now stands in its place.
 TEST(DescriptorOutputTest, ReadsADescriptorOnlyWhenItWasOpenForReadingAtStart) {
+  constexpr char kStdinNotReadable[] =
+      "Failed to open xorg.conf file: /dev/stdin: a descriptor not open for reading at start\n";
   Fixture f;
   struct Case {
     const char* script;
@@ -120,11 +135,11 @@ TEST(DescriptorOutputTest, ReadsADescriptorOnlyWhenItWasOpenForReadingAtStart) {
       {"\"$TOOL\" /dev/stdin out.conf < in.conf", 0, "", f.added},
       {"cat in.conf | \"$TOOL\" /dev/fd/0 out.conf", 0, "", f.added},
       {"\"$TOOL\" /dev/fd/3 out.conf 3< in.conf", 0, "", f.added},
-      {"\"$TOOL\" /dev/stdin out.conf <&-", 1, "Failed to open xorg.conf file: /dev/stdin\n",
+      {"\"$TOOL\" /dev/stdin out.conf <&-", 1, kStdinNotReadable, "old\n"},
+      {"\"$TOOL\" /dev/stdin out.conf 0>>in.conf", 1, kStdinNotReadable, "old\n"},
+      {"\"$TOOL\" /dev/fd/3 out.conf", 1,
+       "Failed to open xorg.conf file: /dev/fd/3: a descriptor not open for reading at start\n",
        "old\n"},
-      {"\"$TOOL\" /dev/stdin out.conf 0>>in.conf", 1, "Failed to open xorg.conf file: /dev/stdin\n",
-       "old\n"},
-      {"\"$TOOL\" /dev/fd/3 out.conf", 1, "Failed to open xorg.conf file: /dev/fd/3\n", "old\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

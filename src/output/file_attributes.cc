@@ -20,21 +20,27 @@ namespace {
 constexpr std::string_view kSecurityNamespace = "security.";
 // The file capability: the privileges a program runs with, given only by its owner.
 constexpr char kFileCapability[] = "security.capability";
+// The access ACL, which also holds the permission bits of the owner, the group and others.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 // Only a privileged process may give a file away: a user who may write a file it does not own
 // keeps at least its group where it belongs to it, and otherwise the file becomes the user's.
-bool carryOwner(int fd, const struct stat& status) {
+Status carryOwner(int fd, const struct stat& status) {
   if (retryInterrupted([&] { return fchown(fd, status.st_uid, status.st_gid); }) == 0) {
-    return true;
+    return Status();
   }
   // Unknown capabilities take the strict side, where a refused change fails the run.
-  if (errno != EPERM || hasCapability(CAP_CHOWN, true)) {
-    return false;
+  if (errno != EPERM) {
+    return Status::failedCall();
   }
-  if (retryInterrupted([&] { return fchown(fd, static_cast<uid_t>(-1), status.st_gid); }) == 0) {
-    return true;
+  if (hasCapability(CAP_CHOWN, true)) {
+    return Status::failedCall(EPERM);
   }
-  return errno == EPERM;
+  if (retryInterrupted([&] { return fchown(fd, static_cast<uid_t>(-1), status.st_gid); }) == 0 ||
+      errno == EPERM) {
+    return Status();
+  }
+  return Status::failedCall();
 }
 
 bool notSupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
@@ -82,11 +88,15 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
   return true;
 }
 
-bool carryExtendedAttributes(int original, int replacement, bool ownerCarried) {
+// Every extended attribute of `original` but its access ACL, which carryAttributes sets last;
+// what `replacement` inherited and `original` lacks goes. `acl` receives the access ACL, empty when
+// `original` has none.
+Status carryExtendedAttributes(int original, int replacement, bool ownerCarried,
+                               std::vector<char>& acl) {
   std::vector<std::string> wanted;
   std::vector<std::string> inherited;
   if (!attributeNames(original, wanted) || !attributeNames(replacement, inherited)) {
-    return false;
+    return Status::failedCall();
   }
   if (!ownerCarried) {
     std::erase(wanted, kFileCapability);
@@ -95,9 +105,10 @@ bool carryExtendedAttributes(int original, int replacement, bool ownerCarried) {
     if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
         retryInterrupted([&] { return fremovexattr(replacement, name.c_str()); }) != 0 &&
         errno != ENODATA && !mayGoWithout(name, errno)) {
-      return false;
+      return Status::failedCall();
     }
   }
+  acl.clear();
   std::vector<char> value;
   for (const std::string& name : wanted) {
     const auto get = [&](char* buffer, std::size_t size) {
@@ -108,24 +119,37 @@ bool carryExtendedAttributes(int original, int replacement, bool ownerCarried) {
       if (errno == ENODATA) {
         continue;
       }
-      return false;
+      return Status::failedCall();
+    }
+    if (name == kAccessAcl) {
+      acl = value;
+      continue;
     }
     if (retryInterrupted([&] {
           return fsetxattr(replacement, name.c_str(), value.data(), value.size(), 0);
         }) != 0 &&
         !mayGoWithout(name, errno)) {
-      return false;
+      return Status::failedCall();
     }
   }
-  return true;
+  return Status();
 }
 
 }  // namespace
 
-bool carryAttributes(int original, const struct stat& status, int replacement) {
+Status carryAttributes(int original, const struct stat& status, int replacement) {
+  // First of all, the ACL the replacement inherited from its directory goes: it may name users
+  // that a chmod would let in by widening its mask.
+  if (retryInterrupted([&] { return fremovexattr(replacement, kAccessAcl); }) != 0 &&
+      errno != ENODATA && !notSupported(errno)) {
+    return Status::failedCall();
+  }
+  if (Status owned = carryOwner(replacement, status); !owned) {
+    return owned;
+  }
   struct stat carried;
-  if (!carryOwner(replacement, status) || fstat(replacement, &carried) != 0) {
-    return false;
+  if (fstat(replacement, &carried) != 0) {
+    return Status::failedCall();
   }
   mode_t mode = status.st_mode & 07777;
   if (carried.st_uid != status.st_uid) {
@@ -134,6 +158,26 @@ bool carryAttributes(int original, const struct stat& status, int replacement) {
   if (carried.st_gid != status.st_gid) {
     mode &= ~S_ISGID;
   }
-  return retryInterrupted([&] { return fchmod(replacement, mode); }) == 0 &&
-         carryExtendedAttributes(original, replacement, carried.st_uid == status.st_uid);
+  std::vector<char> acl;
+  if (Status attributes =
+          carryExtendedAttributes(original, replacement, carried.st_uid == status.st_uid, acl);
+      !attributes) {
+    return attributes;
+  }
+  // Last, what grants anyone but the owner anything: with an ACL, the mode's other bits come with
+  // it in one call, since the ACL holds them (its mask stands for the group's bits).
+  if (!acl.empty()) {
+    if (retryInterrupted([&] { return fchmod(replacement, mode & ~(S_IRWXG | S_IRWXO)); }) != 0) {
+      return Status::failedCall();
+    }
+    if (retryInterrupted(
+            [&] { return fsetxattr(replacement, kAccessAcl, acl.data(), acl.size(), 0); }) == 0) {
+      return Status();
+    }
+    if (!mayGoWithout(kAccessAcl, errno)) {
+      return Status::failedCall();
+    }
+  }
+  return retryInterrupted([&] { return fchmod(replacement, mode); }) == 0 ? Status()
+                                                                          : Status::failedCall();
 }

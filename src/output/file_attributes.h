@@ -5,11 +5,16 @@
 
 #include <sys/stat.h>
 
+#include "posix/status.h"
+
 // Gives `replacement` the owner, group, permission bits and extended attributes (access ACL,
 // security labels, user attributes...) of `original`, whose status is `status`; both are open
-// descriptors. In that order: a change of owner clears the set-id bits and a file capability, and
-// a chmod after the ACL would rewrite its mask. Attributes that `replacement` inherited and
-// `original` lacks (an ACL from the directory's default ACL) are removed.
+// descriptors. `replacement` is private to its creator (mode 0600) when it comes, and no step
+// grants anyone more than `original` grants: first the ACL it inherited from its directory's
+// default ACL goes, then it takes the owner (which clears the set-id bits and a file
+// capability), the other attributes, and last the permission bits, with the access ACL where
+// `original` has one. Other attributes that `replacement` inherited and `original` lacks are
+// removed.
 //
 // What the process may not do is left as a new file would have it: a user who may write a file
 // but does not own it (without CAP_CHOWN) keeps the replacement, and its group where that user
@@ -18,7 +23,7 @@
 // set-group-ID bit only with the group, so that no one who may merely write a file makes it run
 // with their own privileges. Call it after the last write to `replacement`, which would clear a
 // file capability and, without CAP_FSETID, the set-id bits. A file system without extended
-// attributes has none to carry. Returns false on any other failure.
-bool carryAttributes(int original, const struct stat& status, int replacement);
+// attributes has none to carry. Fails with the error of any other call that failed.
+Status carryAttributes(int original, const struct stat& status, int replacement);
 
 #endif  // KWELP_XCONFIG_OUTPUT_FILE_ATTRIBUTES_H_

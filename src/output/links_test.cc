@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Names that lead through links reach what the kernel would reach, and never a file that another
 // user's link or a rename during the run points at. The built tool run in a scratch directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,12 @@
 #include "testing/end_to_end.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kOthersLink[] = "a link in a shared directory that belongs to another user\n";
+
+}  // namespace
 
 TEST(LinksTest, SymbolicLinkHasItsTargetReplaced) {
   const std::string added = addModeResult(kPlainConfig);
@@ -59,9 +67,10 @@ TEST(LinksTest, SymbolicLinkHasItsTargetReplaced) {
   }
 }
 
-// Links in a shared directory such as /tmp are followed as the kernel's protected_symlinks would,
-// whatever the sysctl says: only a link of the running user or of the directory's owner, for the
-// output and the input alike. Run as root, whom nothing else would stop.
+// Links in a shared directory, sticky and writable by others or by its group, such as /tmp, are
+// followed as the kernel's protected_symlinks would, whatever the sysctl says: only a link of the
+// running user or of the directory's owner, for the output and the input alike. Run as root, whom
+// nothing else would stop.
 TEST(LinksAsRootTest, LinksInASharedDirectoryNeedATrustedOwner) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to own files as others";
@@ -70,11 +79,15 @@ TEST(LinksAsRootTest, LinksInASharedDirectoryNeedATrustedOwner) {
     const char* name;
     uid_t linkOwner;
     uid_t directoryOwner;
+    mode_t directoryMode;  // its group is nobody's
     bool followed;
   } const cases[] = {
-      {"link of another user", kUnprivilegedId, 0, false},
-      {"link of the running user", 0, kUnprivilegedId, true},
-      {"link of the directory's owner", kUnprivilegedId, kUnprivilegedId, true},
+      {"link of another user", kUnprivilegedId, 0, 01777, false},
+      // Planted by a member of the directory's group.
+      {"link of another user, group-writable", kUnprivilegedId, 0, 01770, false},
+      {"link of the running user", 0, kUnprivilegedId, 01777, true},
+      {"link of the directory's owner", kUnprivilegedId, kUnprivilegedId, 01777, true},
+      {"link of another user, no sticky bit", kUnprivilegedId, 0, 0777, true},
   };
   const std::string added = addModeResult(kPlainConfig);
   for (const Case& c : cases) {
@@ -82,8 +95,8 @@ TEST(LinksAsRootTest, LinksInASharedDirectoryNeedATrustedOwner) {
     ScopedTempDir dir;
     const fs::path shared = dir.path() / "shared";
     fs::create_directory(shared);
-    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
-    fs::permissions(shared, static_cast<fs::perms>(01777));
+    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, kUnprivilegedId), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
     dir.writeFile("in", kPlainConfig);
     dir.writeFile("victim", kPlainConfig);
     for (const char* link : {"shared/out", "shared/xorg.conf"}) {
@@ -93,16 +106,85 @@ TEST(LinksAsRootTest, LinksInASharedDirectoryNeedATrustedOwner) {
 
     const ToolResult output = runTool(dir.path(), {"in", "shared/out"});
     EXPECT_EQ(output.status, c.followed ? 0 : 1);
-    EXPECT_EQ(output.err, c.followed ? "" : "Failed to open new xorg.conf file: shared/out\n");
+    EXPECT_EQ(output.err,
+              c.followed
+                  ? ""
+                  : std::string("Failed to open new xorg.conf file: shared/out: ") + kOthersLink);
     EXPECT_EQ(dir.readFile("victim"), c.followed ? added : kPlainConfig);
     // The input by default, as a run in that directory reads it.
     dir.writeFile("victim", kPlainConfig);
     const ToolResult input = runTool(shared, {});
     EXPECT_EQ(input.status, c.followed ? 0 : 1);
-    EXPECT_EQ(input.err, c.followed ? "" : "Failed to open xorg.conf file: xorg.conf\n");
+    EXPECT_EQ(
+        input.err,
+        c.followed ? "" : std::string("Failed to open xorg.conf file: xorg.conf: ") + kOthersLink);
     EXPECT_EQ(fs::exists(shared / "xorg.conf.kwelp"), c.followed);
     EXPECT_TRUE(fs::is_symlink(shared / "out"));
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "shared", "victim"}));
+  }
+}
+
+// A hard link keeps the owner of whoever made the first name: a second name of root's own link,
+// made in a shared directory by anyone (where fs.protected_hardlinks is off), would pass for a link
+// root planted. So there a link with more than one name is not followed, and a regular file with
+// more than one name is not read, whoever owns it; as the output such a file is replaced under
+// its name, and the other name keeps its file. Root makes the second names itself here: the tool
+// sees the same owner and link count either way.
+TEST(LinksAsRootTest, SecondNameInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to share a directory";
+  }
+  const std::string secret = "# root's own, for root's eyes only\n";
+  struct Case {
+    const char* name;
+    const char* firstName;  // in the private directory
+    std::vector<std::string> args;
+    const char* err;
+  } const cases[] = {
+      {"a link as the output",
+       "link",
+       {"-c", "shared/out.conf"},
+       "Failed to create xorg.conf file: shared/out.conf: a link in a shared directory with more "
+       "than one name\n"},
+      {"a link as the input",
+       "link",
+       {"shared/out.conf", "out"},
+       "Failed to open xorg.conf file: shared/out.conf: a link in a shared directory with more "
+       "than one name\n"},
+      {"a file as the input",
+       "secret",
+       {"shared/out.conf", "out"},
+       "Failed to open xorg.conf file: shared/out.conf: a file with more than one name in a shared "
+       "directory\n"},
+      {"a file as the output", "secret", {"-c", "shared/out.conf"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+    const fs::path hidden = dir.path() / "private";
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(hidden);
+    fs::permissions(hidden, static_cast<fs::perms>(0700));
+    fs::create_directory(shared);
+    fs::permissions(shared, static_cast<fs::perms>(01777));
+    dir.writeFile("private/secret", secret);
+    fs::permissions(hidden / "secret", static_cast<fs::perms>(0600));
+    fs::create_symlink(hidden / "secret", hidden / "link");
+    // link(2) names the link itself, not the file it points to.
+    ASSERT_EQ(linkat(AT_FDCWD, (hidden / c.firstName).c_str(), AT_FDCWD,
+                     (shared / "out.conf").c_str(), 0),
+              0);
+
+    const ToolResult result = runTool(dir.path(), c.args);
+    EXPECT_EQ(result.status, *c.err ? 1 : 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(dir.readFile("private/secret"), secret);
+    struct stat status;
+    ASSERT_EQ(stat((hidden / "secret").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"private", "shared"}));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,17 +29,20 @@ TEST(OpenFailureTest, ReportsAnInputThatCannotBeRead) {
     std::vector<std::string> args;
     const char* err;
   } const cases[] = {
-      {{}, "Failed to open xorg.conf file: xorg.conf\n"},
-      {{"missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
-      {{"-r", "missing.conf", "out"}, "Failed to open xorg.conf file: missing.conf\n"},
-      {{"-hh", "out"}, "Failed to open xorg.conf file: -hh\n"},
-      {{"--helpx", "out"}, "Failed to open xorg.conf file: --helpx\n"},
-      {{"adir", "out"}, "Failed to open xorg.conf file: adir\n"},  // a directory fails to read
-      {{"-r", "adir", "out"}, "Failed to open xorg.conf file: adir\n"},
-      {{"adir/", "out"}, "Failed to open xorg.conf file: adir/\n"},
-      {{"afile/x", "out"}, "Failed to open xorg.conf file: afile/x\n"},
-      {{"loop", "out"}, "Failed to open xorg.conf file: loop\n"},
-      {{"", "out"}, "Failed to open xorg.conf file: \n"},
+      {{}, "Failed to open xorg.conf file: xorg.conf: No such file or directory\n"},
+      {{"missing.conf", "out"},
+       "Failed to open xorg.conf file: missing.conf: No such file or directory\n"},
+      {{"-r", "missing.conf", "out"},
+       "Failed to open xorg.conf file: missing.conf: No such file or directory\n"},
+      {{"-hh", "out"}, "Failed to open xorg.conf file: -hh: No such file or directory\n"},
+      {{"--helpx", "out"}, "Failed to open xorg.conf file: --helpx: No such file or directory\n"},
+      // A directory opens, and fails to read.
+      {{"adir", "out"}, "Failed to open xorg.conf file: adir: Is a directory\n"},
+      {{"-r", "adir", "out"}, "Failed to open xorg.conf file: adir: Is a directory\n"},
+      {{"adir/", "out"}, "Failed to open xorg.conf file: adir/: Is a directory\n"},
+      {{"afile/x", "out"}, "Failed to open xorg.conf file: afile/x: Not a directory\n"},
+      {{"loop", "out"}, "Failed to open xorg.conf file: loop: Too many levels of symbolic links\n"},
+      {{"", "out"}, "Failed to open xorg.conf file: : No such file or directory\n"},
   };
   for (const auto& c : cases) {
     ScopedTempDir dir;
@@ -68,15 +73,28 @@ TEST(OpenFailureTest, UnreadableInputIsAnOpenFailure) {
   options.unprivileged = true;
   const ToolResult result = runTool(dir.path(), {"-r", "in", "out"}, options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Failed to open xorg.conf file: in\n");
+  EXPECT_EQ(result.err, "Failed to open xorg.conf file: in: Permission denied\n");
   EXPECT_FALSE(dir.exists("out"));
 }
 
 // The output's message names the output, in the create mode its own message; the input has been
 // read and edited by then, and nothing is written.
 TEST(OpenFailureTest, ReportsAnOutputThatCannotBeOpened) {
-  for (const char* output : {"", "adir", "adir/", "missing/", "afile/out", "loop",
-                             "no/such/dir/out", "adir/.", "adir/.."}) {
+  struct Case {
+    const char* output;
+    const char* reason;
+  } const cases[] = {
+      {"", "No such file or directory"},
+      {"adir", "Is a directory"},
+      {"adir/", "Is a directory"},
+      {"missing/", "No such file or directory"},
+      {"afile/out", "Not a directory"},
+      {"loop", "Too many levels of symbolic links"},
+      {"no/such/dir/out", "No such file or directory"},
+      {"adir/.", "Is a directory"},
+      {"adir/..", "Is a directory"},
+  };
+  for (const auto& [output, reason] : cases) {
     for (const char* mode : {"", "-r", "-c"}) {
       SCOPED_TRACE(std::string(mode) + " " + output);
       ScopedTempDir dir;
@@ -96,7 +114,7 @@ TEST(OpenFailureTest, ReportsAnOutputThatCannotBeOpened) {
       EXPECT_EQ(result.out, "");
       EXPECT_EQ(result.err, std::string(args[0] == "-c" ? "Failed to create xorg.conf file: "
                                                         : "Failed to open new xorg.conf file: ") +
-                                output + "\n");
+                                output + ": " + reason + "\n");
       EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "afile", "in", "loop"}));
       EXPECT_TRUE(fs::is_empty(dir.path() / "adir"));
     }
@@ -112,10 +130,11 @@ TEST(OpenFailureTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
     const char* name;
     mode_t fileMode;  // 0 when there is no output file yet
     fs::perms dirMode;
+    const char* reason;
   } const cases[] = {
-      {"read-only output", 0444, fs::perms::all},
-      {"writable output in a read-only directory", 0666, kReadOnlyDirectory},
-      {"new output in a read-only directory", 0, kReadOnlyDirectory},
+      {"read-only output", 0444, fs::perms::all, "Permission denied"},
+      {"writable output in a read-only directory", 0666, kReadOnlyDirectory, "Permission denied"},
+      {"new output in a read-only directory", 0, kReadOnlyDirectory, "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,11 +156,12 @@ TEST(OpenFailureTest, ReplacesOnlyWhatCouldHaveBeenTruncated) {
       }
       const ToolResult result = runTool(dir.path(), args, options);
       EXPECT_EQ(result.status, 1) << mode;
-      EXPECT_EQ(result.err, "Failed to open new xorg.conf file: out\n");
+      EXPECT_EQ(result.err,
+                std::string("Failed to open new xorg.conf file: out: ") + c.reason + "\n");
     }
     const ToolResult created = runTool(dir.path(), {"-c", "out"}, options);
     EXPECT_EQ(created.status, 1);
-    EXPECT_EQ(created.err, "Failed to create xorg.conf file: out\n");
+    EXPECT_EQ(created.err, std::string("Failed to create xorg.conf file: out: ") + c.reason + "\n");
     EXPECT_EQ(dir.list(), before);
     if (c.fileMode != 0) {
       EXPECT_EQ(dir.readFile("out"), "keep me\n");
@@ -198,7 +218,9 @@ TEST(OpenFailureAsRootTest, OthersFileInASharedDirectoryIsRefused) {
 
     const ToolResult result = runTool(dir.path(), {"in", "shared/out"});
     EXPECT_EQ(result.status, c.refused ? 1 : 0);
-    EXPECT_EQ(result.err, c.refused ? "Failed to open new xorg.conf file: shared/out\n" : "");
+    EXPECT_EQ(result.err, c.refused ? "Failed to open new xorg.conf file: shared/out: another "
+                                      "user's file in a shared directory\n"
+                                    : "");
     if (c.fifo) {
       char taken[4096];
       const ssize_t size = read(reader, taken, sizeof taken);
@@ -217,5 +239,93 @@ TEST(OpenFailureAsRootTest, OthersFileInASharedDirectoryIsRefused) {
     EXPECT_EQ(status.st_uid, c.fileOwner);  // refused, or replaced with its owner
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"in", "shared"}));
     EXPECT_EQ(fs::directory_iterator(shared)->path().filename(), "out");  // and nothing else
+  }
+}
+
+namespace {
+
+// The bytes of every regular file under `root`, by path, links not followed; the trace a row may
+// write left out.
+std::map<std::string, std::string> filesUnder(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && !entry.is_symlink() && entry.path().filename() != "trace") {
+      files[fs::relative(entry.path(), root).string()] = readBytes(entry.path());
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+// Every refusal names its file and says why, on one line: the system's text for the call that
+// failed, or the tool's own words where no call failed; and nothing is written anywhere. Run as
+// root, to plant files as another user, mount and change file flags; a row whose setting up is
+// not permitted here is left out.
+TEST(FailureMessageAsRootTest, EveryRefusalSaysWhy) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to own files as others";
+  }
+  // Holds the tool in the lookup's "..", until a directory on the way has been moved.
+  const std::string kMovedMeanwhile =
+      "strace -f -qqq -o trace -P .. -e trace=openat -e inject=openat:delay_enter=1000000 -- "
+      "sh -c 'exec \"$TOOL\" in a/b/../out 2>&3 3>&-' 3>&2 2>/dev/null & "
+      "until grep -q '\"\\.\\.\"' trace 2>/dev/null; do sleep 0.01; done; mv a/b elsewhere/b; "
+      "wait $!";
+  struct Case {
+    const char* name;
+    std::string setUp;  // a shell script run first in the scratch directory: the row is left out
+                        // when it fails
+    std::string run;
+    const char* err;
+    const char* undo = "true";
+  } const cases[] = {
+      {"missing", "true", "\"$TOOL\" missing.conf out",
+       "Failed to open xorg.conf file: missing.conf: No such file or directory\n"},
+      {"directory", "mkdir adir", "\"$TOOL\" adir out",
+       "Failed to open xorg.conf file: adir: Is a directory\n"},
+      {"read-only file system",
+       "mkdir ro && unshare -m --propagation private mount -t tmpfs -o ro none ro",
+       "unshare -m --propagation private sh -c "
+       "'mount -t tmpfs -o ro none ro && exec \"$TOOL\" in ro/out'",
+       "Failed to open new xorg.conf file: ro/out: Read-only file system\n"},
+      {"planted file", "mkdir -m 1777 shared && echo kept > shared/out && chown nobody shared/out",
+       "\"$TOOL\" -r in shared/out",
+       "Failed to open new xorg.conf file: shared/out: another user's file in a shared "
+       "directory\n"},
+      {"planted link",
+       "mkdir -m 1777 shared && echo kept > victim && ln -s ../victim shared/out && "
+       "chown -h nobody shared/out",
+       "\"$TOOL\" -c shared/out",
+       "Failed to create xorg.conf file: shared/out: a link in a shared directory that belongs "
+       "to another user\n"},
+      {"over the limit of lines", "head -c 4194305 /dev/zero | tr '\\0' '\\n' > big",
+       "\"$TOOL\" big out", "Failed to open xorg.conf file: big: more than 4194304 lines\n"},
+      {"renamed directory", "mkdir -p a/b elsewhere && strace -qq -o /dev/null true",
+       kMovedMeanwhile,
+       "Failed to open new xorg.conf file: a/b/../out: a directory on the way was moved\n"},
+      {"append-only", "echo kept > out && chattr +a out 2>/dev/null", "\"$TOOL\" in out",
+       "Failed to open new xorg.conf file: out: the file is append-only or immutable\n",
+       "chattr -a out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+    dir.writeFile("in", kPlainConfig);
+    // The leak checker of the sanitizers cannot run under strace.
+    const bool traced = c.run.starts_with("strace ");
+    if ((traced && builtWithSanitizers()) || runShell(dir.path(), c.setUp).status != 0) {
+      std::cout << "left out, cannot be set up here: " << c.name << std::endl;
+      continue;
+    }
+    const std::map<std::string, std::string> before = filesUnder(dir.path());
+    const ToolResult result = runShell(dir.path(), c.run);
+    const std::map<std::string, std::string> after = filesUnder(dir.path());
+    ASSERT_EQ(runShell(dir.path(), c.undo).status, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(after, before);
   }
 }

@@ -29,6 +29,14 @@ constexpr int kTemporaryNameTries = 100;
 
 constexpr char kOwnDescriptors[] = "/proc/self/fd/";
 
+// Why an output is refused where no call failed.
+constexpr char kNotWritableAtStart[] = "a descriptor not open for writing at start";
+constexpr char kPlantedFile[] = "another user's file in a shared directory";
+constexpr char kStickyFile[] = "another user's file, which the sticky bit protects";
+constexpr char kRestrictedFile[] = "the file is append-only or immutable";
+constexpr char kRestrictedDirectory[] = "the directory is append-only or immutable";
+constexpr char kNotTheFileLookedAt[] = "not the file that was looked up";
+
 // A new file gets what a plain create gives: this less the umask, or the directory's default ACL.
 // The temporary for an existing file stays private until it has that file's owner and mode.
 constexpr mode_t kNewFileMode = 0666;
@@ -105,32 +113,34 @@ bool unnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR |
 // Whether `fd` is append-only or immutable: a directory where a file can be created but not
 // renamed or removed, or a file that no rename may replace. File systems without such flags
 // answer ENOTTY or EOPNOTSUPP.
-bool isRestricted(int fd, bool& restricted) {
+Status isRestricted(int fd, bool& restricted) {
   int flags = 0;
+  restricted = false;
   if (retryInterrupted([&] { return ioctl(fd, FS_IOC_GETFLAGS, &flags); }) != 0) {
-    restricted = false;
-    return errno == ENOTTY || errno == EOPNOTSUPP;
+    return errno == ENOTTY || errno == EOPNOTSUPP ? Status() : Status::failedCall();
   }
   restricted = (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-  return true;
+  return Status();
 }
 
-// In a sticky directory that others may write (world- or group-writable, as /tmp), a regular file
-// or FIFO that belongs neither to this user nor to the directory's owner may have been planted
-// there for this user to write: it is refused, as fs.protected_regular and fs.protected_fifos
-// would refuse it, whatever they say. Another user's file that the sticky bit keeps this user from
+// In a shared directory (isSharedDirectory), such as /tmp, a regular file or FIFO that belongs
+// neither to this user nor to the directory's owner may have been planted there for this user to
+// write: it is refused, as fs.protected_regular and fs.protected_fifos would refuse it, whatever
+// they say. In any sticky directory, another user's file that the sticky bit keeps this user from
 // renaming over (neither the directory's owner nor holding CAP_FOWNER) is refused too, when it is
 // to be replaced.
-bool mayWriteIn(const struct stat& directory, const struct stat& file, bool replaced) {
+Status mayWriteIn(const struct stat& directory, const struct stat& file, bool replaced) {
   const uid_t user = geteuid();
   if ((directory.st_mode & S_ISVTX) == 0 || file.st_uid == user) {
-    return true;
+    return Status();
   }
-  if (file.st_uid != directory.st_uid && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+  if (file.st_uid != directory.st_uid && isSharedDirectory(directory) &&
       (S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode))) {
-    return false;
+    return Status::refused(kPlantedFile);
   }
-  return !replaced || directory.st_uid == user || hasCapability(CAP_FOWNER, false);
+  return !replaced || directory.st_uid == user || hasCapability(CAP_FOWNER, false)
+             ? Status()
+             : Status::refused(kStickyFile);
 }
 
 }  // namespace
@@ -145,16 +155,17 @@ OutputFile::~OutputFile() {
   }
 }
 
-bool OutputFile::open(const std::string& path) {
-  if (!lookUpPath(path, target_)) {
-    return false;
+Status OutputFile::open(const std::string& path) {
+  if (Status found = lookUpPath(path, target_); !found) {
+    return found;
   }
   if (target_.ownDescriptor >= 0) {
     // Written through as it is: appending, shared offsets and pipes behave as with any filter. A
     // descriptor that was closed or read-only at start, or that the tool opened itself (its
     // input), is not the caller's to write to.
     kind_ = Kind::kDescriptor;
-    return openForWritingAtStart(target_.ownDescriptor);
+    return openForWritingAtStart(target_.ownDescriptor) ? Status()
+                                                        : Status::refused(kNotWritableAtStart);
   }
   const int directory = target_.directory.get();
   const char* name = target_.name.c_str();
@@ -163,19 +174,19 @@ bool OutputFile::open(const std::string& path) {
   }));
   if (!replaced_) {
     kind_ = Kind::kFile;
-    return errno == ENOENT;
+    return errno == ENOENT ? Status() : Status::failedCall();
   }
   if (retryInterrupted([&] { return fstat(replaced_.get(), &replacedStatus_); }) != 0) {
-    return false;
+    return Status::failedCall();
   }
   if (!S_ISREG(replacedStatus_.st_mode)) {
     // A pipe's reader must be someone else, or the result would be left in the pipe unread.
     replaced_.reset();
     kind_ = Kind::kDevice;
-    return true;
+    return Status();
   }
   kind_ = Kind::kFile;
-  return true;
+  return Status();
 }
 
 bool OutputFile::isFile(const struct stat& input) const { return replaced_ && found(input); }
@@ -189,89 +200,110 @@ bool OutputFile::found(const struct stat& file) const {
   return status.st_dev == file.st_dev && status.st_ino == file.st_ino;
 }
 
-bool OutputFile::mayWrite() const {
+Status OutputFile::mayWrite() const {
   struct stat directory;
-  return fstat(target_.directory.get(), &directory) == 0 &&
-         mayWriteIn(directory, replacedStatus_, kind_ == Kind::kFile);
+  if (fstat(target_.directory.get(), &directory) != 0) {
+    return Status::failedCall();
+  }
+  return mayWriteIn(directory, replacedStatus_, kind_ == Kind::kFile);
 }
 
-bool OutputFile::start() {
+Status OutputFile::start() {
   switch (kind_) {
     case Kind::kNone:
-      return false;
+      return Status::failedCall(EBADF);
     case Kind::kDescriptor:
       buffer_.setFd(target_.ownDescriptor);
-      return true;
+      return Status();
     case Kind::kDevice: {
       // Neither created nor truncated, and only if it is still the file looked at.
-      if (!mayWrite()) {
-        return false;
+      if (Status allowed = mayWrite(); !allowed) {
+        return allowed;
       }
       fd_ = UniqueFd(retryInterrupted([&] {
         return openat(target_.directory.get(), target_.name.c_str(),
                       O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
       }));
       struct stat status;
-      if (!fd_ || retryInterrupted([&] { return fstat(fd_.get(), &status); }) != 0 ||
-          status.st_dev != replacedStatus_.st_dev || status.st_ino != replacedStatus_.st_ino) {
-        return false;
+      if (!fd_ || retryInterrupted([&] { return fstat(fd_.get(), &status); }) != 0) {
+        return Status::failedCall();
+      }
+      if (status.st_dev != replacedStatus_.st_dev || status.st_ino != replacedStatus_.st_ino) {
+        return Status::refused(kNotTheFileLookedAt);
       }
       buffer_.setFd(fd_.get());
-      return true;
+      return Status();
     }
     case Kind::kFile:
       return startFile();
   }
-  return false;
+  return Status::failedCall(EBADF);
 }
 
-bool OutputFile::startFile() {
+Status OutputFile::startFile() {
   // Replace only what could have been truncated in place, and what a rename may replace.
-  bool fixed = false;
-  if (replaced_ && (retryInterrupted([&] {
-                      return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
-                    }) != 0 ||
-                    !mayWrite() || !isRestricted(replaced_.get(), fixed) || fixed)) {
-    return false;
+  if (replaced_) {
+    if (retryInterrupted([&] {
+          return faccessat(replaced_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+        }) != 0) {
+      return Status::failedCall();
+    }
+    if (Status allowed = mayWrite(); !allowed) {
+      return allowed;
+    }
+    bool fixed = false;
+    if (Status asked = isRestricted(replaced_.get(), fixed); !asked) {
+      return asked;
+    }
+    if (fixed) {
+      return Status::refused(kRestrictedFile);
+    }
   }
   // fsync and ioctl need the directory opened for reading; one that may be written but not
   // listed can be neither synced nor asked for its flags.
   directory_ = UniqueFd(retryInterrupted([&] {
     return openat(target_.directory.get(), kCurrentDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }));
+  if (!directory_ && errno != EACCES) {
+    return Status::failedCall();
+  }
   bool restricted = false;
-  if ((!directory_ && errno != EACCES) ||
-      (directory_ && !isRestricted(directory_.get(), restricted))) {
-    return false;
+  if (directory_) {
+    if (Status asked = isRestricted(directory_.get(), restricted); !asked) {
+      return asked;
+    }
   }
   // A rename or a removal would be refused there, after the temporary took a name.
   if (restricted && replaced_) {
-    return false;
+    return Status::refused(kRestrictedDirectory);
   }
-  if (!createTemporary(restricted)) {
-    return false;
+  if (Status created = createTemporary(restricted); !created) {
+    return created;
   }
   buffer_.setFd(fd_.get());
-  return true;
+  return Status();
 }
 
 // An unnamed temporary where the file system allows it, else a named one: only then is there a
 // name for a failure to remove.
-bool OutputFile::createTemporary(bool restricted) {
+Status OutputFile::createTemporary(bool restricted) {
   const int directory = target_.directory.get();
   const mode_t mode = replaced_ ? kPrivateMode : kNewFileMode;
   if (canNameUnnamed()) {
     fd_ = UniqueFd(retryInterrupted([&] {
       return openat(directory, kCurrentDirectory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     }));
-    if (fd_ || !unnamedRefused(errno)) {
-      unnamed_ = static_cast<bool>(fd_);
-      return unnamed_;
+    if (fd_) {
+      unnamed_ = true;
+      return Status();
+    }
+    if (!unnamedRefused(errno)) {
+      return Status::failedCall();
     }
   }
   // The named temporary needs a rename or a removal in every case.
   if (restricted) {
-    return false;
+    return Status::refused(kRestrictedDirectory);
   }
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     const std::string name = temporaryName();
@@ -281,42 +313,50 @@ bool OutputFile::createTemporary(bool restricted) {
     }));
     if (fd_) {
       temporary_ = name;
-      return true;
+      return Status();
     }
     if (errno != EEXIST) {
-      return false;
+      return Status::failedCall();
     }
   }
-  return false;
+  return Status::failedCall(EEXIST);
 }
 
-bool OutputFile::commit() {
-  const bool written = static_cast<bool>(stream_.flush());
+Status OutputFile::commit() {
+  // A failed write(2) fails the stream for good, and its error is the reason.
+  if (!stream_.flush()) {
+    return buffer_.failure();
+  }
   switch (kind_) {
     case Kind::kNone:
-      return false;
+      return Status::failedCall(EBADF);
     case Kind::kDescriptor:
       // The caller's descriptor: neither synced nor closed.
-      return written;
+      return Status();
     case Kind::kDevice:
       // Pipes and terminals cannot be synced, and need not be.
-      return written && close(fd_.release()) == 0;
+      return close(fd_.release()) == 0 ? Status() : Status::failedCall();
     case Kind::kFile:
-      return written && putInPlace();
+      return putInPlace();
   }
-  return false;
+  return Status::failedCall(EBADF);
 }
 
 // Carry the attributes, sync, name, rename, sync the directory: the file is complete and on disk
 // before it takes the output's name, and the name is durable once the directory is synced.
-bool OutputFile::putInPlace() {
+Status OutputFile::putInPlace() {
   // After the last write, which would clear a file capability and, without CAP_FSETID, the
   // set-id bits.
-  if (replaced_ && !carryAttributes(replaced_.get(), replacedStatus_, fd_.get())) {
-    return false;
+  if (replaced_) {
+    if (Status carried = carryAttributes(replaced_.get(), replacedStatus_, fd_.get()); !carried) {
+      return carried;
+    }
   }
-  if (retryInterrupted([&] { return fsync(fd_.get()); }) != 0 || !nameTemporary()) {
-    return false;
+  if (retryInterrupted([&] { return fsync(fd_.get()); }) != 0) {
+    return Status::failedCall();
+  }
+  if (Status named = nameTemporary(); !named) {
+    return named;
   }
   const int directory = target_.directory.get();
   if (!temporary_.empty()) {
@@ -326,7 +366,7 @@ bool OutputFile::putInPlace() {
                                      }) == 0
                                    : renameWithoutReplacing(directory, temporary_, target_.name);
     if (!renamed) {
-      return false;
+      return Status::failedCall();
     }
     temporary_.clear();
   }
@@ -334,30 +374,30 @@ bool OutputFile::putInPlace() {
   if (directory_) {
     fsync(directory_.get());
   }
-  return true;
+  return Status();
 }
 
 // The unnamed temporary takes a name just before the rename, so that a kill leaves a stray one
 // only between the two; a new file takes its own name at once, which fails rather than replace a
 // file that appeared meanwhile. The named one is closed first: some file systems report a failed
 // write only then.
-bool OutputFile::nameTemporary() {
+Status OutputFile::nameTemporary() {
   const int directory = target_.directory.get();
   if (!unnamed_) {
-    return close(fd_.release()) == 0;
+    return close(fd_.release()) == 0 ? Status() : Status::failedCall();
   }
   if (!replaced_) {
-    return linkUnnamed(fd_.get(), directory, target_.name);
+    return linkUnnamed(fd_.get(), directory, target_.name) ? Status() : Status::failedCall();
   }
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     const std::string name = temporaryName();
     if (linkUnnamed(fd_.get(), directory, name)) {
       temporary_ = name;
-      return true;
+      return Status();
     }
     if (errno != EEXIST) {
-      return false;
+      return Status::failedCall();
     }
   }
-  return false;
+  return Status::failedCall(EEXIST);
 }

@@ -11,6 +11,7 @@
 #include "posix/descriptor.h"
 #include "posix/fd_stream_buf.h"
 #include "posix/path_lookup.h"
+#include "posix/status.h"
 
 // Where the result of a run goes, by what the output name stands for (posix/path_lookup.h). Every
 // step after the lookup works on the directory it found, never on the name again.
@@ -36,10 +37,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Looks the output up and opens the file it would replace, for reading only. Returns false
-  // when `path` cannot be written: it cannot be looked up, names a descriptor the process was
-  // not started with open for writing, or names a file this process may not read.
-  bool open(const std::string& path);
+  // Looks the output up and opens the file it would replace, for reading only. Fails when `path`
+  // cannot be written: it cannot be looked up, names a descriptor the process was not started
+  // with open for writing, or names a file this process may not read.
+  Status open(const std::string& path);
 
   // After open(): whether what the output name found is the file `file` describes (by device and
   // inode): an existing file, device or descriptor; whether it is that regular file, and its
@@ -49,32 +50,33 @@ class OutputFile {
   int replacedFile() const { return replaced_.get(); }
   const PathTarget& target() const { return target_; }
 
-  // After open(): opens what the result is written to. Returns false, before any temporary
-  // exists, when the process may not write the file to be replaced, a rename may not replace it
-  // (an append-only or immutable file, or another user's file in a sticky directory, for a user
-  // who neither owns the directory nor holds CAP_FOWNER), the directory does not let it create the
+  // After open(): opens what the result is written to. Fails, before any temporary exists, when
+  // the process may not write the file to be replaced, a rename may not replace it (an
+  // append-only or immutable file, or another user's file in a sticky directory, for a user who
+  // neither owns the directory nor holds CAP_FOWNER), the directory does not let it create the
   // temporary, or would not let it rename or remove one (an append-only or immutable directory). In
-  // a sticky directory that others may write, such as /tmp, a regular file or FIFO that belongs
+  // a shared directory (isSharedDirectory), such as /tmp, a regular file or FIFO that belongs
   // neither to this user nor to the directory's owner is refused, whatever fs.protected_regular and
   // fs.protected_fifos say.
-  bool start();
+  Status start();
 
   // Where the result is written, between start() and commit().
   std::ostream& stream() { return stream_; }
 
   // Flushes the result and puts it in place: a replacement takes the replaced file's attributes
   // after the last write, which would clear a file capability or set-id bits, and before it is
-  // synced and renamed. Returns false when any step failed, carrying the attributes included.
-  bool commit();
+  // synced and renamed. Fails when any step failed, a write to the stream or carrying the
+  // attributes included.
+  Status commit();
 
  private:
   enum class Kind { kNone, kDescriptor, kDevice, kFile };
 
-  bool mayWrite() const;
-  bool startFile();
-  bool createTemporary(bool restricted);
-  bool nameTemporary();
-  bool putInPlace();
+  Status mayWrite() const;
+  Status startFile();
+  Status createTemporary(bool restricted);
+  Status nameTemporary();
+  Status putInPlace();
 
   FdStreamBuf buffer_;
   std::ostream stream_;

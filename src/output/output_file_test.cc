@@ -55,9 +55,12 @@ TEST(OutputFileTest, ReportsAFailedWrite) {
     std::vector<std::string> args;
     const char* err;
   } const cases[] = {
-      {{"in", "/dev/full"}, "Failed to write new xorg.conf file: /dev/full\n"},
-      {{"-r", "in", "/dev/full"}, "Failed to write new xorg.conf file: /dev/full\n"},
-      {{"-c", "/dev/full"}, "Failed to create xorg.conf file: /dev/full\n"},
+      {{"in", "/dev/full"},
+       "Failed to write new xorg.conf file: /dev/full: No space left on device\n"},
+      {{"-r", "in", "/dev/full"},
+       "Failed to write new xorg.conf file: /dev/full: No space left on device\n"},
+      {{"-c", "/dev/full"},
+       "Failed to create xorg.conf file: /dev/full: No space left on device\n"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
@@ -86,7 +89,7 @@ TEST(OutputFileTest, FileSizeLimitLeavesTheFileWhole) {
     const ToolResult result = runTool(dir.path(), args, options);
     SCOPED_TRACE(mode);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Failed to write new xorg.conf file: xorg.conf\n");
+    EXPECT_EQ(result.err, "Failed to write new xorg.conf file: xorg.conf: File too large\n");
     EXPECT_TRUE(sameBytes(dir.readFile("xorg.conf"), original));
     EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});  // no temporary file left
   }
@@ -100,7 +103,7 @@ TEST(OutputFileTest, CreateLeavesTheFileWholeWhenItCannotWrite) {
   options.fileSizeLimit = 128;
   const ToolResult result = runTool(dir.path(), {"-c", "xorg.conf"}, options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Failed to create xorg.conf file: xorg.conf\n");
+  EXPECT_EQ(result.err, "Failed to create xorg.conf file: xorg.conf: File too large\n");
   EXPECT_EQ(dir.readFile("xorg.conf"), "keep me\n");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }
@@ -145,7 +148,9 @@ TEST(OutputFileAsRootTest, AppendOnlyDirectoryIsLeftAsItWas) {
   ASSERT_EQ(runShell(dir.path(), "chattr -a logs").status, 0);
 
   EXPECT_EQ(replaced.status, 1);
-  EXPECT_EQ(replaced.err, "Failed to open new xorg.conf file: logs/xorg.conf\n");
+  EXPECT_EQ(replaced.err,
+            "Failed to open new xorg.conf file: logs/xorg.conf: the directory is append-only or "
+            "immutable\n");
   EXPECT_EQ(dir.readFile("logs/xorg.conf"), kPlainConfig);
   EXPECT_EQ(created.status, 0);
   EXPECT_EQ(created.err, "");
@@ -168,12 +173,13 @@ TEST(OutputFileAsRootTest, FileThatCannotBeRenamedOverIsLeftAsItWas) {
     const char* setUp;  // a shell script run in the scratch directory
     bool unprivileged;
     const char* undo;
+    const char* reason;
   } const cases[] = {
       {"append-only file", "chattr +a shared/xorg.conf 2>/dev/null", false,
-       "chattr -a shared/xorg.conf"},
+       "chattr -a shared/xorg.conf", "the file is append-only or immutable"},
       {"root's file in a sticky directory that nobody may write",
        "chmod 1755 shared && chmod 666 shared/xorg.conf && setfacl -m u:nobody:rwx shared", true,
-       "true"},
+       "true", "another user's file, which the sticky bit protects"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +197,8 @@ TEST(OutputFileAsRootTest, FileThatCannotBeRenamedOverIsLeftAsItWas) {
     const std::string names = runShell(dir.path(), "ls -A shared").out;
     ASSERT_EQ(runShell(dir.path(), c.undo).status, 0);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Failed to open new xorg.conf file: shared/xorg.conf\n");
+    EXPECT_EQ(result.err, std::string("Failed to open new xorg.conf file: shared/xorg.conf: ") +
+                              c.reason + "\n");
     EXPECT_EQ(dir.readFile("shared/xorg.conf"), kPlainConfig);
     EXPECT_EQ(names, "xorg.conf\n");
   }
@@ -273,7 +280,7 @@ TEST(OutputFileAsRootTest, NothingToChangeNeedsNoWritePermission) {
   EXPECT_EQ(untouched.err, "");
   const ToolResult refused = runTool(dir.path(), {"xorg.conf", "xorg.conf"}, options);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "Failed to open new xorg.conf file: xorg.conf\n");
+  EXPECT_EQ(refused.err, "Failed to open new xorg.conf file: xorg.conf: Permission denied\n");
   EXPECT_EQ(dir.readFile("xorg.conf"), kPlainConfig);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"xorg.conf"});
 }

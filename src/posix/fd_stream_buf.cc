@@ -9,16 +9,19 @@
 
 #include "posix/descriptor.h"
 
-namespace {
+FdStreamBuf::FdStreamBuf() : buffer_(kBufferSize) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
 
 // write(2) may take fewer bytes than asked or be interrupted; both mean "go on".
-bool writeAll(int fd, const char* data, std::size_t size) {
+bool FdStreamBuf::writeAll(const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = write(fd, data, size);
+    const ssize_t written = write(fd_, data, size);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;
       return false;
     }
     data += written;
@@ -27,16 +30,10 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
-FdStreamBuf::FdStreamBuf() : buffer_(kBufferSize) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
-}
-
 void FdStreamBuf::setFd(int fd) { fd_ = fd; }
 
 bool FdStreamBuf::drain() {
-  const bool written = writeAll(fd_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  const bool written = writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return written;
 }
@@ -60,7 +57,7 @@ std::streamsize FdStreamBuf::xsputn(const char* data, std::streamsize size) {
       return 0;
     }
     if (size > epptr() - pptr()) {
-      return writeAll(fd_, data, static_cast<std::size_t>(size)) ? size : 0;
+      return writeAll(data, static_cast<std::size_t>(size)) ? size : 0;
     }
   }
   traits_type::copy(pptr(), data, static_cast<std::size_t>(size));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "posix/retry_interrupted.h"
+#include "posix/status.h"
 #include "text/text_util.h"
 
 namespace {
@@ -92,25 +93,38 @@ void pushComponents(const std::string& name, std::vector<std::string>& pending) 
   }
 }
 
-// In a world-writable sticky directory such as /tmp, only links of this user or of the
-// directory's owner are followed, so that no other user can plant one that decides which file is
-// read or replaced.
-bool mayFollow(const struct stat& directory, const struct stat& link) {
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  return link.st_uid == geteuid() || (directory.st_mode & kShared) != kShared ||
-         directory.st_uid == link.st_uid;
+// Why a lookup stops short of a file, where no call failed.
+constexpr char kOthersLink[] = "a link in a shared directory that belongs to another user";
+constexpr char kLinkWithOtherNames[] = "a link in a shared directory with more than one name";
+constexpr char kMovedDirectory[] = "a directory on the way was moved";
+constexpr char kProcLink[] = "a link of /proc that names no file here";
+
+// In a shared directory, only links of this user or of the directory's owner are followed, so that
+// no other user can plant one that decides which file is read or replaced; and only a link with
+// one name, since a hard link of someone else's link keeps that link's owner.
+Status mayFollow(const struct stat& directory, const struct stat& link) {
+  if (!isSharedDirectory(directory)) {
+    return Status();
+  }
+  if (link.st_uid != geteuid() && link.st_uid != directory.st_uid) {
+    return Status::refused(kOthersLink);
+  }
+  return link.st_nlink == 1 ? Status() : Status::refused(kLinkWithOtherNames);
 }
 
 // The text of the link held open by `link` (O_PATH), so that it is the link that was checked.
-bool readLink(int link, std::string& text) {
+Status readLink(int link, std::string& text) {
   char buffer[PATH_MAX];
   const ssize_t size =
       retryInterrupted([&] { return readlinkat(link, "", buffer, sizeof buffer); });
-  if (size <= 0 || static_cast<std::size_t>(size) >= sizeof buffer) {
-    return false;
+  if (size < 0) {
+    return Status::failedCall();
+  }
+  if (size == 0 || static_cast<std::size_t>(size) >= sizeof buffer) {
+    return Status::failedCall(size == 0 ? ENOENT : ENAMETOOLONG);
   }
   text.assign(buffer, static_cast<std::size_t>(size));
-  return true;
+  return Status();
 }
 
 // A file's identity: its device and inode.
@@ -122,13 +136,13 @@ struct FileId {
 
 FileId idOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
-bool idOf(int fd, FileId& id) {
+Status idOf(int fd, FileId& id) {
   struct stat status;
   if (fstat(fd, &status) != 0) {
-    return false;
+    return Status::failedCall();
   }
   id = idOf(status);
-  return true;
+  return Status();
 }
 
 // Where the lookup has led, and what it must keep to.
@@ -145,15 +159,18 @@ struct Walk {
   // Past a process's root or working directory, where links of /proc are refused.
   bool inProcess = false;
 
-  // Goes on at `next`, a directory that is no child of the last: a new start.
-  bool startOver(UniqueFd next) {
+  // Goes on at `next`, a directory that is no child of the last, just opened: a new start.
+  Status startOver(UniqueFd next) {
+    if (!next) {
+      return Status::failedCall();
+    }
     FileId id;
-    if (!next || !idOf(next.get(), id)) {
-      return false;
+    if (Status found = idOf(next.get(), id); !found) {
+      return found;
     }
     directory = std::move(next);
     trail.assign(1, id);
-    return true;
+    return Status();
   }
 };
 
@@ -164,70 +181,89 @@ constexpr char kProcessCwd[] = "cwd";
 
 // Takes "..": at the floor it stays; elsewhere it must land on the directory walked before, when
 // the walk came that way.
-bool goUp(Walk& walk) {
+Status goUp(Walk& walk) {
   if (walk.trail.back() == walk.floor) {
-    return true;
+    return Status();
   }
   UniqueFd parent = openPath(walk.directory.get(), kParentDirectory, O_PATH | O_DIRECTORY);
+  if (!parent) {
+    return Status::failedCall();
+  }
   FileId id;
-  if (!parent || !idOf(parent.get(), id)) {
-    return false;
+  if (Status found = idOf(parent.get(), id); !found) {
+    return found;
   }
   if (walk.trail.size() > 1) {
     walk.trail.pop_back();
     if (walk.trail.back() != id) {
-      return false;
+      return Status::refused(kMovedDirectory);
     }
   } else if (walk.inProcess) {
-    return false;  // the floor is always where such a walk starts
+    // The floor is always where such a walk starts: it left the process's directories.
+    return Status::refused(kMovedDirectory);
   } else {
     walk.trail.back() = id;
   }
   walk.directory = std::move(parent);
-  return true;
+  return Status();
 }
 
 // Follows the link `name` of /proc in `directory` as the kernel does. A process's root or working
 // directory becomes the walk's root or floor, and its root is where absolute links start over.
-bool followProcLink(Walk& walk, const std::string& name) {
+Status followProcLink(Walk& walk, const std::string& name) {
   const int directory = walk.directory.get();
   UniqueFd next = openPath(directory, name.c_str(), O_PATH | O_DIRECTORY);
   if (name != kProcessRoot && name != kProcessCwd) {
     return walk.startOver(std::move(next));
   }
+  if (!next) {
+    return Status::failedCall();
+  }
+  // Before the walk leaves `directory`, which closes it.
   UniqueFd root = openPath(directory, kProcessRoot, O_PATH | O_DIRECTORY);
-  if (!root || !walk.startOver(std::move(next))) {
-    return false;
+  if (!root) {
+    return Status::failedCall();
+  }
+  if (Status started = walk.startOver(std::move(next)); !started) {
+    return started;
   }
   walk.root = std::move(root);
   walk.floor = walk.trail.back();
   walk.inProcess = true;
-  return true;
+  return Status();
 }
 
 // Starts over at the walk's root, for an absolute name or link.
-bool startAtRoot(Walk& walk) {
-  if (!walk.startOver(openPath(walk.root.get(), kCurrentDirectory, O_PATH | O_DIRECTORY))) {
-    return false;
+Status startAtRoot(Walk& walk) {
+  if (Status started =
+          walk.startOver(openPath(walk.root.get(), kCurrentDirectory, O_PATH | O_DIRECTORY));
+      !started) {
+    return started;
   }
   walk.floor = walk.trail.back();
-  return true;
+  return Status();
 }
 
 }  // namespace
 
-bool lookUpPath(const std::string& path, PathTarget& target) {
+Status lookUpPath(const std::string& path, PathTarget& target) {
   target = PathTarget();
   if (path.empty()) {
-    return false;
+    return Status::failedCall(ENOENT);  // as the kernel answers for an empty name
   }
   Walk walk;
   walk.root = openPath(AT_FDCWD, kRootDirectory, O_PATH | O_DIRECTORY);
-  if (!walk.root || !idOf(walk.root.get(), walk.floor) ||
-      !(path[0] == '/'
-            ? startAtRoot(walk)
-            : walk.startOver(openPath(AT_FDCWD, kCurrentDirectory, O_PATH | O_DIRECTORY)))) {
-    return false;
+  if (!walk.root) {
+    return Status::failedCall();
+  }
+  if (Status started = idOf(walk.root.get(), walk.floor); !started) {
+    return started;
+  }
+  if (Status started = path[0] == '/' ? startAtRoot(walk)
+                                      : walk.startOver(openPath(AT_FDCWD, kCurrentDirectory,
+                                                                O_PATH | O_DIRECTORY));
+      !started) {
+    return started;
   }
   std::vector<std::string> pending;
   pushComponents(path, pending);
@@ -240,66 +276,82 @@ bool lookUpPath(const std::string& path, PathTarget& target) {
     const int directory = walk.directory.get();
     struct stat directoryStatus;
     if (fstat(directory, &directoryStatus) != 0) {
-      return false;
+      return Status::failedCall();
     }
     if (last && (part == kCurrentDirectory || part == kParentDirectory)) {
-      return false;  // names a directory, not a file
+      return Status::failedCall(EISDIR);  // names a directory, not a file
     }
     if (last && isOwnDescriptorDirectory(directoryStatus)) {
-      return descriptorNumber(part, target.ownDescriptor);
+      // Any other name there is no descriptor of the process.
+      return descriptorNumber(part, target.ownDescriptor) ? Status() : Status::failedCall(ENOENT);
     }
     if (part == kParentDirectory) {
-      if (!goUp(walk)) {
-        return false;
+      if (Status up = goUp(walk); !up) {
+        return up;
       }
       continue;
     }
     UniqueFd entry = openPath(directory, part.c_str(), O_PATH | O_NOFOLLOW);
-    struct stat status;
     if (!entry && !(last && errno == ENOENT)) {
-      return false;
+      return Status::failedCall();
     }
+    struct stat status;
     if (entry && fstat(entry.get(), &status) != 0) {
-      return false;
+      return Status::failedCall();
     }
     if (!entry || !S_ISLNK(status.st_mode)) {
       if (last) {
         target.directory = std::move(walk.directory);
         target.name = std::move(part);
-        return true;
+        return Status();
       }
       if (!S_ISDIR(status.st_mode)) {
-        return false;
+        return Status::failedCall(ENOTDIR);
       }
       walk.directory = std::move(entry);
       walk.trail.push_back(idOf(status));
       continue;
     }
+    if (++links > kMaxLinkHops) {
+      return Status::failedCall(ELOOP);
+    }
     struct statfs fileSystem;
-    if (++links > kMaxLinkHops || fstatfs(directory, &fileSystem) != 0) {
-      return false;
+    if (fstatfs(directory, &fileSystem) != 0) {
+      return Status::failedCall();
     }
     if (fileSystem.f_type == kProcFileSystem) {
       // Another process's descriptor or executable in the last place names no file that could be
       // read or renamed over; in the middle of a name, the kernel knows where its links lead,
       // until a process's root or working directory was named: that process would not reach
       // this /proc's links as the tool does.
-      if (last || walk.inProcess || !followProcLink(walk, part)) {
-        return false;
+      if (last || walk.inProcess) {
+        return Status::refused(kProcLink);
+      }
+      if (Status followed = followProcLink(walk, part); !followed) {
+        return followed;
       }
       continue;
     }
     std::string text;
-    if (!mayFollow(directoryStatus, status) || !readLink(entry.get(), text)) {
-      return false;
+    if (Status followed = mayFollow(directoryStatus, status); !followed) {
+      return followed;
+    }
+    if (Status read = readLink(entry.get(), text); !read) {
+      return read;
     }
     // A relative link goes on from the directory that holds it; an absolute one starts over.
-    if (text[0] == '/' && !startAtRoot(walk)) {
-      return false;
+    if (text[0] == '/') {
+      if (Status started = startAtRoot(walk); !started) {
+        return started;
+      }
     }
     pushComponents(text, pending);
   }
-  return false;  // the name was "/" alone
+  return Status::failedCall(EISDIR);  // the name was "/" alone
+}
+
+bool isSharedDirectory(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool samePlace(const PathTarget& first, const PathTarget& second) {
@@ -308,6 +360,6 @@ bool samePlace(const PathTarget& first, const PathTarget& second) {
   }
   FileId firstDirectory;
   FileId secondDirectory;
-  return first.name == second.name && idOf(first.directory.get(), firstDirectory) &&
-         idOf(second.directory.get(), secondDirectory) && firstDirectory == secondDirectory;
+  return first.name == second.name && idOf(first.directory.get(), firstDirectory).ok() &&
+         idOf(second.directory.get(), secondDirectory).ok() && firstDirectory == secondDirectory;
 }

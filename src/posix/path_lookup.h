@@ -3,9 +3,12 @@
 #ifndef KWELP_XCONFIG_POSIX_PATH_LOOKUP_H_
 #define KWELP_XCONFIG_POSIX_PATH_LOOKUP_H_
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "posix/descriptor.h"
+#include "posix/status.h"
 
 struct PathTarget {
   // One of the process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N...), or -1.
@@ -30,17 +33,24 @@ struct PathTarget {
 //   directory ".." stays there, and an absolute link starts over at its root. Past either, a link
 //   of /proc is refused, as that process would not reach this /proc's links as the tool does;
 // - any other link by its text, read from the link that was checked, and only when it may be
-//   followed: in a world-writable sticky directory such as /tmp, a link belongs to this user or
-//   to the directory's owner (the rule fs.protected_symlinks turns on, kept whatever the sysctl
-//   says). A relative link goes on from its directory, an absolute one starts over at the root.
+//   followed: in a shared directory (isSharedDirectory) such as /tmp, a link belongs to this user
+//   or to the directory's owner (the rule fs.protected_symlinks turns on, kept whatever the sysctl
+//   says), and has one name, since a hard link of another user's link keeps that user's ownership
+//   (whatever fs.protected_hardlinks says). A relative link goes on from its directory, an absolute
+//   one starts over at the root.
 // A name whose directory is the process's own descriptor directory (/proc/self/fd or
 // /proc/thread-self/fd, however it was reached) stands for that descriptor.
-// Holds a few descriptors at a time, however long the name. Returns false when the name stands for
-// nothing that can be read or replaced: an empty name, one ending in "/", "." or "..", a link that
-// may not be followed, a link of /proc in the last place other than the process's own
+// Holds a few descriptors at a time, however long the name. Fails, with the reason, when the name
+// stands for nothing that can be read or replaced: an empty name, one ending in "/", "." or "..", a
+// link that may not be followed, a link of /proc in the last place other than the process's own
 // descriptors, a loop of links, a component that is not a directory, a ".." that lands elsewhere,
 // or any lookup that fails other than by the last component not existing.
-bool lookUpPath(const std::string& path, PathTarget& target);
+Status lookUpPath(const std::string& path, PathTarget& target);
+
+// Whether others may have planted what a directory holds: it has the sticky bit and its group or
+// everyone may write it, as /tmp. Links there are followed only as lookUpPath says, and the input
+// and output refuse some files there (input/input_file.h, output/output_file.h).
+bool isSharedDirectory(const struct stat& directory);
 
 // Whether two lookups found the same place: the same descriptor of the process, or the same name
 // in the same directory (by device and inode).

@@ -169,7 +169,7 @@ TEST(PathLookupTest, FindsWhatTheKernelWould) {
     const std::string name = expand(row.name, dir.path());
     SCOPED_TRACE(name);
     PathTarget target;
-    const bool found = lookUpPath(name, target);
+    const bool found = lookUpPath(name, target).ok();
     if (row.ownDescriptor >= 0) {
       EXPECT_TRUE(found);
       EXPECT_EQ(target.ownDescriptor, row.ownDescriptor);

@@ -6,8 +6,9 @@ after main starts. Then, for every such call, a run fails that call with each er
 give, and another run is killed on entering it; strace does both (-e inject) without any help from
 the tool. Every run must end in one of these ways:
 - status 0, with exactly the clean run's files (bytes, mode, owner) and nothing on the streams;
-- status 1, with one line of the mode's messages on standard error and every file byte-identical,
-  no temporary left;
+- status 1, with one line on standard error: one of the mode's messages, ": " and the reason,
+  which is the system's text for the injected error (or, where the tool read no error from the
+  call, its own words for what it then found), and every file byte-identical, no temporary left;
 - killed: the output exactly the old or exactly the new file. Temporaries left behind are counted
   and reported, since a kill cannot clean up.
 
@@ -25,6 +26,7 @@ permitted or strace is missing.
 import argparse
 import concurrent.futures
 import dataclasses
+import errno
 import os
 import re
 import shutil
@@ -63,6 +65,9 @@ OPEN_FAILED = "Failed to open new xorg.conf file: "
 WRITE_FAILED = "Failed to write new xorg.conf file: "
 CREATE_FAILED = "Failed to create xorg.conf file: "
 INPUT_FAILED = "Failed to open xorg.conf file: "
+# The tool's own reasons a failed call can lead to: an input it cannot ask for its identity is not
+# the file the output finds.
+OWN_REASONS = {"not the file that was read"}
 
 # A laptop configuration whose touchpad uses the competing driver, padded with comment lines so
 # that reading and writing it take several calls each.
@@ -243,10 +248,13 @@ def judge(run, result, lines, directory, expected):
         if state != expected.clean or err or result.stdout:
             outcome.problem = "status 0 without exactly the clean result: %r" % err
     elif result.returncode == 1:
+        message, _, reason = err[:-1].rpartition(": ")
         if state != expected.initial:
             outcome.problem = "status 1 but the files changed (or a temporary was left)"
-        elif err.count("\n") != 1 or not err.endswith("\n") or err[:-1] not in expected.messages:
+        elif err.count("\n") != 1 or not err.endswith("\n") or message not in expected.messages:
             outcome.problem = "status 1 without one message line: %r" % err
+        elif reason != os.strerror(getattr(errno, run.error)) and reason not in OWN_REASONS:
+            outcome.problem = "status 1 with another reason than %s: %r" % (run.error, err)
         elif result.stdout:
             outcome.problem = "status 1 with output on standard output"
     else:
@@ -255,6 +263,7 @@ def judge(run, result, lines, directory, expected):
 
 
 def messages_for(scenario):
+    """The messages a run may give, each up to the ": " before its reason."""
     output = scenario.args[-1]
     if scenario.create_mode:
         return {CREATE_FAILED + output}
@@ -277,6 +286,7 @@ class Injection:
     index: int  # the place of the call among those after main, from 1
     kill: bool
     label: str
+    error: str = ""  # the error injected, unless killed
 
 
 def plan(before, after, kills_only):
@@ -288,7 +298,7 @@ def plan(before, after, kills_only):
         label = "%s #%d" % (name, seen[name])
         for error in [] if kills_only else ["EIO"] + EXTRA_ERRORS.get(name, []):
             runs.append(Injection("%s:error=%s:when=%d" % (name, error, when), name, index, False,
-                                  "%s %s" % (label, error)))
+                                  "%s %s" % (label, error), error))
         runs.append(Injection("%s:signal=SIGKILL:when=%d" % (name, when), name, index, True,
                               label + " kill"))
     return runs

@@ -9,24 +9,25 @@ between two of them is wide. The link may not be followed (another user's, in a 
 so whatever the timing:
 - root's file behind the link never changes, and nothing is added beside it;
 - each run either writes the file in nobody's directory (status 0, silent) or fails with the open
-  message (status 1).
+  message and the link's reason (status 1).
 
 A new output never replaces a file that takes its name while the tool writes it: strace holds the
 tool on entering the call that names the result, while the file appears. With an unnamed
 temporary (linkat) and with a named one (O_TMPFILE refused, then renameat2), the run fails with
-the write message, and the file that appeared stays, with no temporary beside it.
+the write message and "File exists", and the file that appeared stays, with no temporary beside it.
 
 A ".." leads back to the directory the name came down from. nobody exchanges a directory of the
 output's name, `shared/a/b`, with one of nobody's inside a directory of root's, `home/nobody/b`,
 while root writes `shared/a/b/../../out.conf`: whatever the timing, nothing appears in root's
-`home`, and each run writes `shared/out.conf` or fails with the open message.
+`home`, and each run writes `shared/out.conf` or fails with the open message and the reason that a
+directory on the way was moved.
 
 In place, the file replaced is the file read. In a directory of root's that nobody's group may
 write, nobody exchanges root's set-user-ID xorg.conf with a file of nobody's (renameat2
 RENAME_EXCHANGE) in a tight loop, while root removes the marks of xorg.conf in place a few hundred
 times under the same strace delays. Whatever the timing, root's text is only ever in a file of
 root's, and nobody's bytes only in a file of nobody's: each run either writes the file it read
-(status 0) or fails with the open message (status 1).
+(status 0) or fails with the open message (status 1), because the output is not the file read.
 
 Exits 0 when that held for every run, 1 otherwise, and 77 (skipped) where ptrace is not permitted
 or strace is missing. The swapped directory needs root and is skipped without it.
@@ -65,15 +66,16 @@ EndSection
 """
 VICTIM = b"root's own file, which no run may touch\n"
 OUTPUT = "shared/sub/out.conf"
-WRITE_FAILED = b"Failed to write new xorg.conf file: new.conf\n"
+WRITE_FAILED = b"Failed to write new xorg.conf file: new.conf: File exists\n"
 APPEARED = b"a file that appeared meanwhile\n"
 # How long strace holds the tool before it names its result, and when the file appears.
 NAMING_DELAY = 1000000
 APPEARS_AFTER = 0.3
 
 
-def swap_forever(directory, first_name, second_name):
-    """In a child: become nobody and exchange two paths under `directory` until killed."""
+def as_nobody_until_killed(work):
+    """Runs work() as nobody in a child, which ends when work() does or when it is killed; returns
+    the child's process ID."""
     pid = os.fork()
     if pid:
         return pid
@@ -81,13 +83,20 @@ def swap_forever(directory, first_name, second_name):
         os.setgroups([])
         os.setgid(NOBODY)
         os.setuid(NOBODY)
+        work()
+    finally:
+        os._exit(1)
+
+
+def swap_forever(directory, first_name, second_name):
+    """In a child: become nobody and exchange two paths under `directory` until killed."""
+    def swap():
         libc = ctypes.CDLL(None, use_errno=True)
         first = os.path.join(directory, first_name).encode()
         second = os.path.join(directory, second_name).encode()
         while True:
             libc.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE)
-    finally:
-        os._exit(1)
+    return as_nobody_until_killed(swap)
 
 
 def state_of(directory):
@@ -151,11 +160,12 @@ def check_appearing_file(tool):
     return wrong
 
 
-def race(title, tool, runs, prepare, exchanged, args, check, refresh=None):
+def race(title, tool, runs, prepare, exchanged, args, reason, check, refresh=None):
     """Runs the tool with `args` `runs` times in a scratch directory that prepare(scratch) set up,
-    under strace delays, while nobody exchanges the two paths `exchanged` in it. Between runs, with
-    nobody stopped, check(scratch) lists what went wrong, and refresh(scratch), when given, sets
-    the files up afresh; without it, the first run that went wrong ends the race."""
+    under strace delays, while nobody exchanges the two paths `exchanged` in it. A run fails only
+    with the open message and `reason`. Between runs, with nobody stopped, check(scratch) lists
+    what went wrong, and refresh(scratch), when given, sets the files up afresh; without it, the
+    first run that went wrong ends the race."""
     scratch = tempfile.mkdtemp(prefix="kwelp-xconfig-race-")
     swapper = None
     written, refused, wrong = 0, 0, []
@@ -169,7 +179,7 @@ def race(title, tool, runs, prepare, exchanged, args, check, refresh=None):
         swapper = swap_forever(scratch, *exchanged)
         strace = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + ",".join(DELAYED),
                   "-e", "inject=%s:delay_enter=%d" % (",".join(DELAYED), DELAY), "--"]
-        open_failed = ("Failed to open new xorg.conf file: %s\n" % args[-1]).encode()
+        open_failed = ("Failed to open new xorg.conf file: %s: %s\n" % (args[-1], reason)).encode()
         for run in range(runs):
             result = subprocess.run(strace + [tool] + args, cwd=scratch,
                                     stdin=subprocess.DEVNULL, capture_output=True)
@@ -228,7 +238,8 @@ def check_swapped_directory(tool, runs):
         return []
 
     return race("swapped directory (writing nobody's file)", tool, runs, prepare,
-                ("shared/sub", "shared/lnk"), ["in.conf", OUTPUT], check)
+                ("shared/sub", "shared/lnk"), ["in.conf", OUTPUT],
+                "a link in a shared directory that belongs to another user", check)
 
 
 def check_renamed_parent(tool, runs):
@@ -244,7 +255,7 @@ def check_renamed_parent(tool, runs):
         return [] if names == ["nobody"] else ["wrote into root's directory: %r" % names]
 
     return race("renamed parent", tool, runs, prepare, ("shared/a/b", "home/nobody/b"),
-                ["in.conf", "shared/a/b/../../out.conf"], check)
+                ["in.conf", "shared/a/b/../../out.conf"], "a directory on the way was moved", check)
 
 
 def check_in_place_swap(tool, runs):
@@ -283,7 +294,7 @@ def check_in_place_swap(tool, runs):
         return problems
 
     return race("in-place swap", tool, runs, prepare, ("d/xorg.conf", "d/mine"),
-                ["-r", "d/xorg.conf", "d/xorg.conf"], check, refresh)
+                ["-r", "d/xorg.conf", "d/xorg.conf"], "not the file that was read", check, refresh)
 
 
 def main():
