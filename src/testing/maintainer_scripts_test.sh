@@ -114,9 +114,6 @@ restore() {
   rm -rf "$scratch"
 }
 trap restore EXIT
-if [ -n "$tool_was_installed" ]; then
-  dpkg --purge kwelp-xconfig >/dev/null
-fi
 
 # The files the tool itself writes: the example switched to kwelp, and a created file. And the
 # switched example without the mark line of the tool's kwelp section, as an administrator may
@@ -127,6 +124,10 @@ fi
 sed '0,/^#kwelp_SECTION_ADDED$/{/^#kwelp_SECTION_ADDED$/d}' "$scratch/added.conf" \
   >"$scratch/unmarked-added.conf"
 "$tool" -r "$scratch/unmarked-added.conf" "$scratch/unmarked.conf"
+# Only now: TOOL may be the installed one.
+if [ -n "$tool_was_installed" ]; then
+  dpkg --purge kwelp-xconfig >/dev/null
+fi
 
 # The driver package at each version, its scripts copied with their modes as committed.
 for version in 1 2; do
