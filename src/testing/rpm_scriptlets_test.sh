@@ -22,29 +22,32 @@
 # TOOL is a kwelp-xconfig that writes the expected files. The kwelp-xconfig RPM is built from the
 # files git tracks in SOURCE_DIR, as they are in the working tree, without its test suite (the
 # suite has run already); KWELP_XCONFIG_RPM names one built already instead. It needs root, rpm,
-# rpmbuild and unshare, and reports itself skipped without them.
+# rpmbuild and unshare, and reports itself skipped without them, unless
+# KWELP_XCONFIG_RPM_REQUIRED=1 makes that a failure.
 set -euo pipefail
 
-skipped=77
 if [ "$#" -ne 2 ]; then
   echo "usage: $0 TOOL SOURCE_DIR" >&2
   exit 2
 fi
 tool="$(realpath "$1")" source="$(realpath "$2")"
+skip() {
+  if [ "${KWELP_XCONFIG_RPM_REQUIRED:-}" = 1 ]; then
+    echo "Cannot run, and KWELP_XCONFIG_RPM_REQUIRED=1: $*" >&2
+    exit 1
+  fi
+  echo "Skipped: $*"
+  exit 77
+}
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Skipped: it mounts file systems in a namespace of its own, which needs root"
-  exit "$skipped"
+  skip "it mounts file systems in a namespace of its own, which needs root"
 fi
 for command in rpm rpmbuild unshare findmnt; do
-  if ! command -v "$command" >/dev/null; then
-    echo "Skipped: $command is missing"
-    exit "$skipped"
-  fi
+  command -v "$command" >/dev/null || skip "$command is missing"
 done
 if [ -z "${KWELP_XCONFIG_RPM:-}" ] && ! git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
-  echo "Skipped: $source is not a git work tree to build the RPM from; set KWELP_XCONFIG_RPM" \
-    "to a kwelp-xconfig RPM"
-  exit "$skipped"
+  skip "$source is not a git work tree to build the RPM from; set KWELP_XCONFIG_RPM to a" \
+    "kwelp-xconfig RPM"
 fi
 
 driver=kwelp-xconfig-rpm-test-driver
@@ -56,6 +59,8 @@ example="$source/examples/laptop-xorg.conf"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+unshare -m --propagation private mount -t tmpfs tmpfs "$scratch" 2>/dev/null ||
+  skip "file systems cannot be mounted in a mount namespace here"
 
 # ---- The packages, built with a database of their own: rpmbuild's BuildRequires check would
 # find nothing in it, hence --nodeps.
@@ -114,9 +119,15 @@ done
 build_rpm -bb "$scratch/specs/base.spec"
 rpms="$scratch/rpmbuild/RPMS/noarch"
 
-# The files the tool itself writes: the example switched to kwelp, and a created file.
+# The files the tool itself writes: the example switched to kwelp, a created file, and one to
+# which the administrator added a line, with the switch taken out.
 "$tool" "$example" "$scratch/added.conf"
 "$tool" -c "$scratch/created.conf"
+{
+  cat "$scratch/created.conf"
+  echo "# The administrator's line"
+} >"$scratch/changed.conf"
+"$tool" -r "$scratch/changed.conf" "$scratch/changed-removed.conf"
 
 # ---- The host's paths that the test names, before and after.
 host_paths=(/etc/X11 /usr/bin/kwelp-xconfig /usr/share/doc/kwelp-xconfig
@@ -290,6 +301,20 @@ for setup in "the example configuration" "no configuration"; do
     [ -L "$conf" ] && cmp -s /etc/X11/kwelp.conf "$example" ||
       fail "the erase through a link did not give back the file it points to"
     rm -f "$conf" /etc/X11/kwelp.conf
+    # A file that the package created and the administrator changed stays, without the switch;
+    # without kwelp-xconfig, as it is.
+    run_rpm -U "$v1"
+    cp "$scratch/changed.conf" "$conf"
+    step "erase after the administrator changed the file" 0 "$tool_version" - \
+      "$scratch/changed-removed.conf" "" -- -e "$driver"
+    rm "$conf"
+    run_rpm -U "$v1"
+    cp "$scratch/changed.conf" "$conf"
+    run_rpm -e --nodeps kwelp-xconfig
+    step "erase without kwelp-xconfig after the administrator changed the file" 0 - - \
+      "$scratch/changed.conf" "$no_tool_warning" -- -e "$driver"
+    rm "$conf"
+    run_rpm -U "$tool_rpm"
   else
     # xorg.conf a directory: the post-install scriptlet fails with the tool's message, and rpm
     # warns, keeps the package installed and exits 0; the erase warns with the message and goes
