@@ -113,7 +113,8 @@ done
   echo "BuildArch: noarch"
   echo "Provides: /bin/sh"
   echo "Provides: diffutils"
-  rpm -qp --dbpath "$scratch/build-db" --requires "$tool_rpm" | grep -v '^rpmlib(' | sed 's/^/Provides: /'
+  rpm -qp --dbpath "$scratch/build-db" --requires "$tool_rpm" | grep -v '^rpmlib(' |
+    sed 's/^/Provides: /'
   printf '%%description\nStands in for the system.\n%%files\n'
 } >"$scratch/specs/base.spec"
 build_rpm -bb "$scratch/specs/base.spec"
