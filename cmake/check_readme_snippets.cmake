@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Checks that the README shows each maintainer-script snippet and RPM scriptlet whole, as its
-# file holds it, in a sh block (the scriptlets' preamble lines in a spec block). Run as a test: cmake -DSOURCE_DIR=<source tree> -P check_readme_snippets.cmake
+# file holds it, in a sh block (the scriptlets' preamble lines in a spec block). Run as a test:
+#   cmake -DSOURCE_DIR=<source tree> -P check_readme_snippets.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -P check_readme_snippets.cmake")
 endif()
