@@ -138,7 +138,8 @@ snapshot() {
   local path
   for path in "${host_paths[@]}"; do
     if [ -e "$path" ] || [ -L "$path" ]; then
-      find "$path" -printf '%p %y %m %s %T@ %l\n' | sort
+      # A file that goes while find runs shows as a difference, not as a failure of find.
+      { find "$path" -printf '%p %y %m %s %T@ %l\n' 2>&1 || true; } | sort
     else
       echo "$path absent"
     fi
@@ -249,6 +250,16 @@ for setup in "the example configuration" "no configuration"; do
   fi
 
   step "the driver without kwelp-xconfig" 1 - - original "$refused_install" -- -U "$v1"
+  # Installed all the same with --nodeps, the scriptlets warn and change nothing.
+  step "the driver with --nodeps, without kwelp-xconfig" 0 - 1 original \
+    "$driver: kwelp-xconfig is not installed; $conf left as it is
+" -- -U --nodeps "$v1"
+  if [ "$setup" = "no configuration" ]; then
+    step "erase without kwelp-xconfig or the file" 0 - - none "" -- -e "$driver"
+  else
+    step "erase without kwelp-xconfig, never switched" 0 - - original "$no_tool_warning" \
+      -- -e "$driver"
+  fi
   step "install kwelp-xconfig" 0 "$tool_version" - original "" -- -U "$tool_rpm"
   step install 0 "$tool_version" 1 configured "" -- -U "$v1"
   step reinstall 0 "$tool_version" 1 configured "" -- -U --replacepkgs "$v1"
