@@ -3,18 +3,18 @@
 # Builds the kwelp-xconfig RPM from packaging/rpm and a driver RPM around the scriptlet snippets
 # (examples/rpm-scriptlets), at version 1 and 2, and takes them through what rpm does with them:
 # install, reinstall, upgrade, erase, install again, ten installs and erases, the driver refused
-# without kwelp-xconfig and kwelp-xconfig refused under the driver, both erased in one command,
-# and kwelp-xconfig erased first with --nodeps. It does so once with the example configuration as
+# without kwelp-xconfig (and installed with --nodeps) and kwelp-xconfig refused under the driver,
+# both erased in one command, and kwelp-xconfig erased first with --nodeps. It does so once with the example configuration as
 # /etc/X11/xorg.conf and once without the file, and after every step checks what rpm says is
 # installed, what the scriptlets printed and the file byte for byte. On the way it deletes the
 # file as an administrator would, removes /etc/X11, makes xorg.conf a directory and a symbolic
 # link.
 #
 # Everything runs in a mount namespace of its own: /usr and /etc are overlays whose changes live
-# on a tmpfs, /var/lib and /var/tmp are empty tmpfs, and rpm's database is a scratch one that a
-# package standing in for the system provides /bin/sh, diffutils and the C and C++ runtimes in
-# (they come from dpkg here), so that nothing is installed with --nodeps but where the test means
-# it. A kwelp-xconfig that dpkg installed is hidden in there. Afterwards the test checks that the
+# on a tmpfs, /var/lib and /var/tmp are empty tmpfs, and rpm's database is a scratch one, in
+# which a package standing in for the system provides /bin/sh, diffutils and the C and C++
+# runtimes (dpkg installed them here), so that nothing is installed with --nodeps except where the
+# test means it. A kwelp-xconfig that dpkg installed is hidden in there. Afterwards the test checks that the
 # host's paths it names are as they were.
 #
 #   rpm_scriptlets_test.sh TOOL SOURCE_DIR
@@ -225,7 +225,6 @@ check_file() {
 
 tool_version="$(run_rpm -qp --qf '%{VERSION}' "$tool_rpm")"
 v1="$rpms/$driver-1-1.noarch.rpm" v2="$rpms/$driver-2-1.noarch.rpm"
-not_installed="kwelp-xconfig-not-installed"
 refused_install="error: Failed dependencies:
 	kwelp-xconfig is needed by $driver-1-1.noarch
 "
