@@ -8,7 +8,7 @@
 # /etc/X11/xorg.conf and once without the file, and after every step checks what rpm says is
 # installed, what the scriptlets printed and the file byte for byte. On the way it deletes the
 # file as an administrator would, removes /etc/X11, makes xorg.conf a directory and a symbolic
-# link.
+# link. Where rpmlint is installed, the driver's scriptlets must draw none of its reports.
 #
 # Everything runs in a mount namespace of its own: /usr and /etc are overlays whose changes live
 # on a tmpfs, /var/lib and /var/tmp are empty tmpfs, and rpm's database is a scratch one, in
@@ -103,6 +103,16 @@ for driver_version in 1 2; do
   } >"$scratch/specs/driver-$driver_version.spec"
   build_rpm -bb "$scratch/specs/driver-$driver_version.spec"
 done
+# rpmlint's checks of scriptlets, where it is installed: a macro left unexpanded, a stray
+# bracket, a command it takes for dangerous.
+if command -v rpmlint >/dev/null; then
+  HOME="$scratch" rpmlint "$scratch/rpmbuild/RPMS/noarch/$driver-1-1.noarch.rpm" \
+    >"$scratch/rpmlint.txt" 2>&1 || true
+  if grep -E -- '-in-%(post|preun|postun)\b' "$scratch/rpmlint.txt" >&2; then
+    echo "FAILED: rpmlint reports the scriptlets above" >&2
+    exit 1
+  fi
+fi
 # What stands in for the system: everything the two packages need that dpkg installed here.
 {
   echo "Name: $base"
