@@ -14,7 +14,9 @@ set(places
   "debian/changelog@^kwelp-xconfig \\(@^kwelp-xconfig \\(${versionPattern}\\) "
   "ansible/galaxy.yml@^version:@^version: ${versionPattern}$"
   "README.md@^[|] `--version` [|]@[(]`kwelp-xconfig ${versionPattern}`[)]"
-  "doc/kwelp-xconfig.1@\"kwelp.-xconfig [0-9]@\"kwelp.-xconfig ${versionPattern}\""
+  "doc/kwelp-xconfig.1@\"kwelp.-xconfig [0-9]@\"kwelp.-xconfig ${versionPattern}\"")
+# The RPM spec: its Version, and its newest changelog entry.
+list(APPEND places
   "packaging/rpm/kwelp-xconfig.spec@^Version:@^Version: +${versionPattern}$"
   "packaging/rpm/kwelp-xconfig.spec@^[*] @ - ${versionPattern}-[0-9]+$")
 set(failures 0)
