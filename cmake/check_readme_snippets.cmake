@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Checks that the README shows each maintainer-script snippet whole, as its file holds it, in a
-# sh block. Run as a test: cmake -DSOURCE_DIR=<source tree> -P check_readme_snippets.cmake
+# Checks that the README shows each maintainer-script snippet and RPM scriptlet whole, as its
+# file holds it, in a sh block (the scriptlets' preamble lines in a spec block). Run as a test:
+#   cmake -DSOURCE_DIR=<source tree> -P check_readme_snippets.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -P check_readme_snippets.cmake")
 endif()
@@ -10,5 +11,15 @@ foreach(script postinst prerm postrm)
   string(FIND "${readme}" "```sh\n${text}```\n" at)
   if(at EQUAL -1)
     message(SEND_ERROR "README.md does not show examples/maintainer-scripts/${script} as it is")
+  endif()
+endforeach()
+foreach(snippet requires@spec post@sh preun@sh postun@sh)
+  string(REPLACE "@" ";" parts "${snippet}")
+  list(GET parts 0 name)
+  list(GET parts 1 language)
+  file(READ "${SOURCE_DIR}/examples/rpm-scriptlets/${name}" text)
+  string(FIND "${readme}" "```${language}\n${text}```\n" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "README.md does not show examples/rpm-scriptlets/${name} as it is")
   endif()
 endforeach()
