@@ -36,7 +36,8 @@ options:
   state:
     description:
       - C(present) leaves the file as the tool's add mode does, with the touchpad driven by
-        C(kwelp). A file that is configured already is left as it is.
+        C(kwelp). A file whose switch is complete is left as it is; what a partial switch lacks
+        is done.
       - C(absent) takes the tool's edits out, as C(kwelp-xconfig -r) does. A file without them,
         or no file at all, is left as it is (a link that leads to no file is no file), and where
         there is no file the host needs no tool.
@@ -140,7 +141,7 @@ def edit_args(state, source, target):
 
 
 def is_configured_already(state, rc, err):
-    """The add mode's silent status 1: the file configures kwelp already."""
+    """The add mode's silent status 1: the switch is complete, nothing is left to do."""
     return state == "present" and rc == 1 and not err
 
 
