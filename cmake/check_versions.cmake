@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Checks that every place that states the version states the project's: the Debian changelog's
 # newest entry, the Ansible collection, the README's --version row, the manual page, and the RPM
-# spec's Version and newest changelog entry. Run as a test:
+# build recipe's Version and newest changelog entry. Run as a test:
 #   cmake -DVERSION=<project version> -DSOURCE_DIR=<source tree> -P check_versions.cmake
 if(NOT VERSION OR NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DVERSION=X.Y.Z -DSOURCE_DIR=DIR -P check_versions.cmake")
@@ -15,10 +15,10 @@ set(places
   "ansible/galaxy.yml@^version:@^version: ${versionPattern}$"
   "README.md@^[|] `kwelp-xconfig --version` [|]@[(]`kwelp-xconfig ${versionPattern}`[)]"
   "doc/kwelp-xconfig.1@\"kwelp.-xconfig [0-9]@\"kwelp.-xconfig ${versionPattern}\"")
-# The RPM spec: its Version, and its newest changelog entry.
+# The RPM build recipe: its Version, and its newest changelog entry.
 list(APPEND places
-  "packaging/rpm/kwelp-xconfig.spec@^Version:@^Version: +${versionPattern}$"
-  "packaging/rpm/kwelp-xconfig.spec@^[*] @ - ${versionPattern}-[0-9]+$")
+  "packaging/rpm/kwelp-xconfig.rpmbuild@^Version:@^Version: +${versionPattern}$"
+  "packaging/rpm/kwelp-xconfig.rpmbuild@^[*] @ - ${versionPattern}-[0-9]+$")
 set(failures 0)
 foreach(place IN LISTS places)
   string(REPLACE "@" ";" parts "${place}")

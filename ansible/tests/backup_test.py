@@ -3,18 +3,17 @@
 """Tests of the module's backup copy, which must never be readable by others while it is written
 and never write through a name that someone planted before it."""
 
-import importlib.util
 import os
 import stat
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 from unittest import mock
 
-MODULE = Path(__file__).resolve().parent.parent / "plugins/modules/kwelp_xconfig.py"
-spec = importlib.util.spec_from_file_location("kwelp_xconfig", MODULE)
-kwelp_xconfig = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(kwelp_xconfig)
+# The module as the collection ships it, imported from its own directory.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "plugins/modules"))
+import kwelp_xconfig  # noqa: E402
 
 
 class CopyFileTest(unittest.TestCase):

@@ -72,8 +72,8 @@ build_rpm() {
     exit 1
   }
 }
-mkdir -p "$scratch/rpmbuild/SOURCES" "$scratch/specs"
-version="$(sed -n 's/^Version: *//p' "$source/packaging/rpm/kwelp-xconfig.spec")"
+mkdir -p "$scratch/rpmbuild/SOURCES" "$scratch/recipes"
+version="$(sed -n 's/^Version: *//p' "$source/packaging/rpm/kwelp-xconfig.rpmbuild")"
 if [ -n "${KWELP_XCONFIG_RPM:-}" ]; then
   tool_rpm="$(realpath "$KWELP_XCONFIG_RPM")"
 else
@@ -81,7 +81,7 @@ else
   git -C "$source" ls-files -z --cached --others --exclude-standard |
     (cd "$source" && tar --null -T - --transform "s,^,kwelp-xconfig-$version/," -czf \
       "$scratch/rpmbuild/SOURCES/kwelp-xconfig-$version.tar.gz")
-  build_rpm -bb --without check "$source/packaging/rpm/kwelp-xconfig.spec"
+  build_rpm -bb --without check "$source/packaging/rpm/kwelp-xconfig.rpmbuild"
   tool_rpm="$(echo "$scratch"/rpmbuild/RPMS/*/kwelp-xconfig-"$version"-*.rpm)"
 fi
 
@@ -100,8 +100,8 @@ for driver_version in 1 2; do
       echo "%$scriptlet"
       cat "$scripts/$scriptlet"
     done
-  } >"$scratch/specs/driver-$driver_version.spec"
-  build_rpm -bb "$scratch/specs/driver-$driver_version.spec"
+  } >"$scratch/recipes/driver-$driver_version.rpmbuild"
+  build_rpm -bb "$scratch/recipes/driver-$driver_version.rpmbuild"
 done
 # rpmlint's checks of scriptlets, where it is installed: a macro left unexpanded, a stray
 # bracket, a command it takes for dangerous.
@@ -126,8 +126,8 @@ fi
   rpm -qp --dbpath "$scratch/build-db" --requires "$tool_rpm" | grep -v '^rpmlib(' |
     sed 's/^/Provides: /'
   printf '%%description\nStands in for the system.\n%%files\n'
-} >"$scratch/specs/base.spec"
-build_rpm -bb "$scratch/specs/base.spec"
+} >"$scratch/recipes/base.rpmbuild"
+build_rpm -bb "$scratch/recipes/base.rpmbuild"
 rpms="$scratch/rpmbuild/RPMS/noarch"
 
 # The files the tool itself writes: the example switched to kwelp, a created file, and one to
