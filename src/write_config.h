@@ -27,10 +27,9 @@ struct WriteOutcome {
 // output/output_file.h describes. `input` is the file the document was read from, if any.
 // - In place (the output name is the input's, or its lookup ends at the same name in the same
 //   directory), the output must be the very file that was read, by device and inode: otherwise,
-//   or when it is missing, nothing is written and the output cannot be opened: it is not the file
-//   that was read. So what is
-//   replaced, and whose attributes the result takes, is what was read, whatever was renamed
-//   between the two lookups.
+//   or when it is missing, nothing is written and the output cannot be opened (it is "not the
+//   file that was read"). So what is replaced, and whose attributes the result takes, is what was
+//   read, whatever was renamed between the two lookups.
 // - When the output is the file read, whatever its name, and holds exactly the bytes to write,
 //   the file is left as it is.
 // Every failure to render or write the document, one to allocate memory included, is a failed
