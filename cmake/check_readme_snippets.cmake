@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Checks that the README shows each maintainer-script snippet and RPM scriptlet whole, as its
-# file holds it, in a sh block (the scriptlets' preamble lines in a text block). Run as a test:
+# file holds it, in a sh block (the scriptlets' preamble lines in an rpm block). Run as a test:
 #   cmake -DSOURCE_DIR=<source tree> -P check_readme_snippets.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -P check_readme_snippets.cmake")
@@ -13,7 +13,7 @@ foreach(script postinst prerm postrm)
     message(SEND_ERROR "README.md does not show examples/maintainer-scripts/${script} as it is")
   endif()
 endforeach()
-foreach(snippet requires@text post@sh preun@sh postun@sh)
+foreach(snippet requires@rpm post@sh preun@sh postun@sh)
   string(REPLACE "@" ";" parts "${snippet}")
   list(GET parts 0 name)
   list(GET parts 1 language)
